@@ -1,0 +1,58 @@
+// Clock service: the one source of time for the whole program.
+//
+// Every timing decision (phases, fades, frame pacing) reads NowMs() of the
+// installed clock. Production uses the monotonic system clock; tests and
+// headless runs install a ManualClock and advance it themselves, so a run is
+// exactly repeatable. The installed clock may be read from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace velmora::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds on a monotonic scale; wraps around after 2^32 ms like the
+  // system tick count, so callers compare with unsigned differences.
+  virtual uint32_t NowMs() const = 0;
+};
+
+// Monotonic system clock (CLOCK_MONOTONIC), millisecond resolution.
+class SystemClock final : public Clock {
+ public:
+  uint32_t NowMs() const override;
+};
+
+// A clock that only moves when told to. Thread-safe.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(uint32_t startMs = 0) : now_(startMs) {}
+  uint32_t NowMs() const override { return now_.load(std::memory_order_acquire); }
+  void Advance(uint32_t ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
+  void Set(uint32_t ms) { now_.store(ms, std::memory_order_release); }
+
+ private:
+  std::atomic<uint32_t> now_;
+};
+
+// The installed clock. Until SetClock is called this is a process-wide
+// SystemClock. The caller keeps ownership and must keep the clock alive while
+// it is installed; SetClock(nullptr) restores the system clock.
+Clock& GetClock();
+void SetClock(Clock* clock);
+
+// Shorthand for GetClock().NowMs().
+uint32_t NowMs();
+
+// Installs a clock for the lifetime of a scope (tests).
+class ScopedClock {
+ public:
+  explicit ScopedClock(Clock& clock) { SetClock(&clock); }
+  ~ScopedClock() { SetClock(nullptr); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+}  // namespace velmora::platform

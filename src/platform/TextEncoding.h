@@ -1,0 +1,28 @@
+// Text encoding: the game keeps Shift-JIS (code page 932) bytes everywhere
+// and converts only at the edges: fonts, file names on disk, terminal output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// First byte of a two-byte character: 0x81-0x9F or 0xE0-0xFC.
+constexpr bool IsSjisLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Second byte of a two-byte character: 0x40-0x7E or 0x80-0xFC.
+constexpr bool IsSjisTrailByte(uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// Shift-JIS to UTF-8. Bytes that do not form a character become U+FFFD, so
+// the result is always valid UTF-8.
+std::string SjisToUtf8(std::string_view sjis);
+
+// UTF-8 to Shift-JIS; nullopt when the input is not valid UTF-8 or holds a
+// character that code page 932 cannot represent.
+std::optional<std::string> Utf8ToSjis(std::string_view utf8);
+
+// True when the bytes are valid UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace velmora::platform
