@@ -1,0 +1,13 @@
+#include "layer/LayerGraphics.h"
+
+namespace velmora::layergfx {
+
+namespace {
+LayerRect g_clip = kScreenRect;
+}
+
+LayerRect GetClipRect() { return g_clip; }
+
+void SetClipRect(const LayerRect* rect) { g_clip = rect ? *rect : kScreenRect; }
+
+}  // namespace velmora::layergfx

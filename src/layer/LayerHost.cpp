@@ -1,0 +1,60 @@
+#include "layer/LayerHost.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "base/AppContext.h"
+#include "layer/LayerManager.h"
+#include "platform/TextEncoding.h"
+
+namespace velmora {
+
+namespace {
+std::atomic<ILayerHost*> g_host{nullptr};
+std::atomic<ISystemSoundPlayer*> g_soundPlayer{nullptr};
+}  // namespace
+
+void ILayerHost::ShowSystemMessage(const char* text, const char* caption) {
+  std::string t = platform::SjisToUtf8(text ? text : "");
+  std::string c = platform::SjisToUtf8(caption ? caption : "");
+  std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+}
+
+void SetLayerHost(ILayerHost* host) { g_host.store(host); }
+ILayerHost* GetLayerHost() { return g_host.load(); }
+
+bool PostLayerMessage(CFrameLayer* target, int code, LayerParam a1, LayerParam a2) {
+  ILayerHost* host = GetLayerHost();
+  CLayerManager* manager = AppContext().layerManager;
+  if (!host || !manager) return false;
+  host->PauseFrameThread();
+  manager->QueueMessage(target, code, a1, a2);
+  host->ResumeFrameThread();
+  return true;
+}
+
+void PauseFrameThread() {
+  if (ILayerHost* host = GetLayerHost()) host->PauseFrameThread();
+}
+
+void ResumeFrameThread() {
+  if (ILayerHost* host = GetLayerHost()) host->ResumeFrameThread();
+}
+
+int RunModalLoop(CFrameLayer* modal) {
+  ILayerHost* host = GetLayerHost();
+  return host ? host->RunModalLoop(modal) : 0;
+}
+
+void EndModalLoop() {
+  if (ILayerHost* host = GetLayerHost()) host->EndModalLoop();
+}
+
+void SetSystemSoundPlayer(ISystemSoundPlayer* player) { g_soundPlayer.store(player); }
+
+void PlaySystemSound(const char* path) {
+  if (ISystemSoundPlayer* player = g_soundPlayer.load()) player->PlaySystemSound(path);
+}
+
+}  // namespace velmora

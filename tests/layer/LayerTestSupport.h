@@ -1,0 +1,80 @@
+// Helpers for the layer tests: a layer manager installed in the program
+// context for the lifetime of a test, a manual clock, and a layer that
+// records what reaches it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/AppContext.h"
+#include "layer/FrameLayer.h"
+#include "layer/LayerManager.h"
+#include "platform/Clock.h"
+
+namespace velmora::test {
+
+class LayerTest : public ::testing::Test {
+ protected:
+  LayerTest() : clockScope_(clock_) {
+    manager_ = std::make_unique<CLayerManager>();
+    AppContext().layerManager = manager_.get();
+  }
+  ~LayerTest() override {
+    manager_.reset();
+    AppContext().layerManager = nullptr;
+  }
+  CFrameLayer* Root() { return manager_->GetRootLayer(); }
+
+  platform::ManualClock clock_{1000};
+  platform::ScopedClock clockScope_;
+  std::unique_ptr<CLayerManager> manager_;
+};
+
+// Writes one line per event into a shared log: "<name> <what> <args>".
+class RecordingLayer : public CFrameLayer {
+ public:
+  RecordingLayer(CFrameLayer* parent, int id, std::vector<std::string>* log, std::string tag)
+      : CFrameLayer(parent, id), log_(log), tag_(std::move(tag)) {
+    flags_ |= kLayerVisible | kLayerEnabled;
+  }
+
+  int OnCommand(int code, LayerParam a1, LayerParam) override { return Note("cmd", code, a1, commandResult); }
+  int OnMessage(int code, LayerParam a1, LayerParam) override { return Note("msg", code, a1, 1); }
+  int OnBroadcast(int code, LayerParam a1, LayerParam) override { return Note("bc", code, a1, 0); }
+  int OnKey(int code, LayerParam a1, LayerParam) override { return Note("key", code, a1, 1); }
+  int OnMouse(int code, LayerParam, int x, int y) override {
+    Note("mouse", code, x * 10000 + y, 0);
+    return mouseResult;
+  }
+  int OnVisibleChanged(bool visible) override { return Note("visible", visible, 0, 0); }
+  int OnPhase(CLayerPhase& phase) override {
+    Note("phase", phase.id, phase.tickCount, 0);
+    if (onPhase) onPhase(phase);
+    return 0;
+  }
+  void Draw(const DrawContext& c) override {
+    log_->push_back(tag_ + " draw " + std::to_string(c.bounds.left) + "," + std::to_string(c.bounds.top) + "," +
+                    std::to_string(c.bounds.right) + "," + std::to_string(c.bounds.bottom) + " op " +
+                    std::to_string(c.opacity) + " clip " + std::to_string(c.clip.left) + "," +
+                    std::to_string(c.clip.top) + "," + std::to_string(c.clip.right) + "," +
+                    std::to_string(c.clip.bottom));
+  }
+
+  int mouseResult = 0;
+  int commandResult = 0;
+  std::function<void(CLayerPhase&)> onPhase;
+
+ private:
+  int Note(const char* what, int code, LayerParam a1, int result) {
+    log_->push_back(tag_ + " " + what + " " + std::to_string(code) + " " + std::to_string(a1));
+    return result;
+  }
+  std::vector<std::string>* log_;
+  std::string tag_;
+};
+
+}  // namespace velmora::test
