@@ -1,0 +1,177 @@
+#include "res/PakReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Files.h"
+#include "res/ResourceStream.h"
+
+namespace velmora {
+
+namespace {
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint8_t LowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
+
+bool ReadExact(FILE* f, void* buffer, size_t size) { return size == 0 || std::fread(buffer, 1, size, f) == size; }
+
+}  // namespace
+
+bool PakNameEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(static_cast<uint8_t>(a[i])) != LowerAscii(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+PakReader::Entry PakReader::Table::At(const std::vector<uint8_t>& bytes, size_t i) {
+  const uint8_t* p = bytes.data() + i * kEntrySize;
+  Entry e;
+  // A name that fills all 32 bytes without a NUL is taken as 32 bytes long.
+  const void* nul = std::memchr(p, 0, kNameSize);
+  size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : kNameSize;
+  e.name = std::string_view(reinterpret_cast<const char*>(p), length);
+  e.first = ReadLe32(p + 32);
+  e.second = ReadLe32(p + 36);
+  return e;
+}
+
+int PakReader::Table::Find(const std::vector<uint8_t>& bytes, size_t count, std::string_view name) {
+  if (name.size() > kNameSize) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = bytes.data() + i * kEntrySize;
+    // Cheap rejections first: the byte after the name must end it.
+    if (name.size() < kNameSize && p[name.size()] != 0) continue;
+    bool same = true;
+    for (size_t k = 0; k < name.size(); ++k) {
+      if (p[k] == 0 || LowerAscii(p[k]) != LowerAscii(static_cast<uint8_t>(name[k]))) {
+        same = false;
+        break;
+      }
+    }
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+PakReader::~PakReader() { Close(); }
+
+bool PakReader::Open(std::string_view archivePath) {
+  Close();
+  file_ = platform::OpenGameFile(archivePath, "rb");
+  if (!file_) return false;
+  struct stat st {};
+  uint8_t header[8];
+  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode) || !ReadExact(file_, header, sizeof header) ||
+      std::memcmp(header, "PACK", 4) != 0) {
+    Close();
+    return false;
+  }
+  fileLength_ = static_cast<uint64_t>(st.st_size);
+  rootBase_ = ReadLe32(header + 4);
+  return true;
+}
+
+void PakReader::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  fileLength_ = 0;
+  rootBase_ = 0;
+}
+
+FILE* PakReader::Release() {
+  FILE* f = file_;
+  file_ = nullptr;
+  Close();
+  return f;
+}
+
+bool PakReader::ReadTable(uint64_t offset, Table& table) {
+  if (!file_ || offset + 4 > fileLength_) return false;
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  uint8_t count[4];
+  if (!ReadExact(file_, count, 4)) return false;
+  uint64_t pos = offset + 4;
+  uint64_t dirs = ReadLe32(count);
+  if (dirs > (fileLength_ - pos) / kEntrySize) return false;
+  table.dirs_.resize(static_cast<size_t>(dirs) * kEntrySize);
+  if (!ReadExact(file_, table.dirs_.data(), table.dirs_.size())) return false;
+  pos += table.dirs_.size();
+  if (pos + 4 > fileLength_ || !ReadExact(file_, count, 4)) return false;
+  pos += 4;
+  uint64_t files = ReadLe32(count);
+  if (files > (fileLength_ - pos) / kEntrySize) return false;
+  table.files_.resize(static_cast<size_t>(files) * kEntrySize);
+  if (!ReadExact(file_, table.files_.data(), table.files_.size())) return false;
+  table.dirCount_ = static_cast<size_t>(dirs);
+  table.fileCount_ = static_cast<size_t>(files);
+  return true;
+}
+
+bool PakReader::Locate(std::string_view innerPath, uint32_t& base, uint32_t& size) {
+  if (!file_) return false;
+  Table table;
+  uint64_t tableOffset = 8;
+  uint32_t dataBase = rootBase_;
+  std::string_view rest = innerPath;
+  for (;;) {
+    if (!ReadTable(tableOffset, table)) return false;
+    size_t bar = FindPathSeparator(rest, '|');
+    if (bar != std::string_view::npos) {
+      int i = table.FindDir(rest.substr(0, bar));
+      if (i < 0) return false;
+      Entry e = table.Dir(static_cast<size_t>(i));
+      tableOffset = e.first;
+      dataBase = e.second;
+      rest = rest.substr(bar + 1);
+      continue;
+    }
+    int i = table.FindFile(rest);
+    if (i < 0) return false;
+    Entry e = table.File(static_cast<size_t>(i));
+    uint64_t start = static_cast<uint64_t>(dataBase) + e.first;
+    // The member must lie inside the file and its offset fit the stream's
+    // 32-bit fields.
+    if (start > UINT32_MAX || start + e.second > fileLength_) return false;
+    base = static_cast<uint32_t>(start);
+    size = e.second;
+    return std::fseek(file_, static_cast<long>(start), SEEK_SET) == 0;
+  }
+}
+
+bool PakReader::List(const std::function<void(const std::string&, uint32_t)>& visit) {
+  if (!file_) return false;
+  std::vector<uint64_t> seen;
+  return ListDir(8, "", 0, seen, visit);
+}
+
+bool PakReader::ListDir(uint64_t tableOffset, const std::string& prefix, size_t depth, std::vector<uint64_t>& seen,
+                        const std::function<void(const std::string&, uint32_t)>& visit) {
+  // A table reached twice (a loop, or two entries sharing one table) is
+  // walked once; the depth limit keeps a long chain off the stack.
+  constexpr size_t kMaxDepth = 128;
+  if (std::find(seen.begin(), seen.end(), tableOffset) != seen.end()) return true;
+  if (depth >= kMaxDepth) return false;
+  seen.push_back(tableOffset);
+  Table table;
+  if (!ReadTable(tableOffset, table)) return false;
+  bool ok = true;
+  for (size_t i = 0; i < table.DirCount(); ++i) {
+    Entry e = table.Dir(i);
+    ok = ListDir(e.first, prefix + std::string(e.name) + "|", depth + 1, seen, visit) && ok;
+  }
+  for (size_t i = 0; i < table.FileCount(); ++i) {
+    Entry e = table.File(i);
+    visit(prefix + std::string(e.name), e.second);
+  }
+  return ok;
+}
+
+}  // namespace velmora
