@@ -5,6 +5,8 @@
 // device is looked up in one spot. Frame thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "layer/DrawContext.h"
 
 namespace velmora::layergfx {
@@ -13,5 +15,12 @@ namespace velmora::layergfx {
 LayerRect GetClipRect();
 // Clips drawing to a logical rectangle; null switches clipping off.
 void SetClipRect(const LayerRect* rect);
+
+// Draws a rectangle's outline and one diagonal as a wireframe (two
+// triangles) in an ARGB colour.
+void DrawWireRect(const LayerRect& rect, uint32_t colour);
+
+// Fills a rectangle with an ARGB colour (blend mode 0, no texture).
+void FillRect(const LayerRect& rect, uint32_t colour);
 
 }  // namespace velmora::layergfx

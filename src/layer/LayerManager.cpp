@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "layer/BoundingLayer.h"
 #include "layer/LayerHost.h"
 #include "layer/ScreenLayer.h"
 #include "layer/TopRenderLayer.h"
@@ -135,6 +136,9 @@ void CLayerManager::ForgetLayer(CFrameLayer* layer) {
   if (currentScreen_ == layer) currentScreen_ = nullptr;
   if (advManager_ == layer) advManager_ = nullptr;
   std::erase(history_, layer);
+  if (root_ && layer != root_) {
+    if (auto* bounding = dynamic_cast<CBoundingLayer*>(root_->FindChild(998))) bounding->Untrack(layer);
+  }
   std::lock_guard lock(queueMutex_);
   std::erase_if(queue_, [layer](const LayerMessage& m) { return m.target == layer; });
 }

@@ -12,6 +12,7 @@
 
 #include "base/AppContext.h"
 #include "layer/FrameLayer.h"
+#include "layer/LayerHost.h"
 #include "layer/LayerManager.h"
 #include "platform/Clock.h"
 
@@ -32,6 +33,53 @@ class LayerTest : public ::testing::Test {
   platform::ManualClock clock_{1000};
   platform::ScopedClock clockScope_;
   std::unique_ptr<CLayerManager> manager_;
+};
+
+// A host without a frame thread: pauses count, the cursor and the system
+// sounds are recorded, a modal loop runs `modalBody` (which stands for the
+// nested loop's iterations) until EndModalLoop.
+class FakeHost : public ILayerHost, public ISystemSoundPlayer {
+ public:
+  void PauseFrameThread() override { ++pauses; }
+  void ResumeFrameThread() override { ++resumes; }
+  int RunModalLoop(CFrameLayer* modal) override {
+    if (inModal) return 0;
+    inModal = true;
+    ending = false;
+    AppContext().layerManager->SetModalLayer(modal);
+    for (int i = 0; i < 100000 && !ending; ++i) {
+      if (modalBody) modalBody(i);
+    }
+    AppContext().layerManager->SetModalLayer(nullptr);
+    inModal = false;
+    return 0;
+  }
+  void EndModalLoop() override { ending = true; }
+  void SetCursorPos(int x, int y) override { cursor.push_back(std::to_string(x) + "," + std::to_string(y)); }
+  bool IsKeyHeld(int key) const override { return key == 0x10 && shiftHeld; }
+  void ShowSystemMessage(const char* text, const char* caption) override {
+    messages.push_back(std::string(caption) + ": " + text);
+  }
+  void PlaySystemSound(const char* path) override { sounds.push_back(path); }
+
+  int pauses = 0, resumes = 0;
+  bool inModal = false, ending = false, shiftHeld = false;
+  std::function<void(int)> modalBody;
+  std::vector<std::string> cursor, sounds, messages;
+};
+
+// Installs a FakeHost (and its sound player) for a scope.
+class ScopedFakeHost {
+ public:
+  ScopedFakeHost() {
+    SetLayerHost(&host);
+    SetSystemSoundPlayer(&host);
+  }
+  ~ScopedFakeHost() {
+    SetLayerHost(nullptr);
+    SetSystemSoundPlayer(nullptr);
+  }
+  FakeHost host;
 };
 
 // Writes one line per event into a shared log: "<name> <what> <args>".

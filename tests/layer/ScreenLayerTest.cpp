@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "layer/BoundingLayer.h"
+#include "layer/LayerTestSupport.h"
+#include "layer/PushButtonLayer.h"
+#include "layer/ScreenList.h"
+
+namespace velmora::test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A screen that records the commands it gets.
+class RecordingScreen : public CScreenLayer {
+ public:
+  RecordingScreen(CFrameLayer* parent, int id, Log* log) : CScreenLayer(parent, id), log_(log) {}
+  int OnCommand(int code, LayerParam a1, LayerParam) override {
+    log_->push_back("cmd " + std::to_string(code) + " " + std::to_string(a1));
+    return 0;
+  }
+
+ private:
+  Log* log_;
+};
+
+class ScreenLayerTest : public LayerTest {
+ protected:
+  ScreenLayerTest() {
+    screen_ = new RecordingScreen(Root(), 20, &log_);
+    screen_->SetVisible(true);
+  }
+  // A child at (x, y) of 20x10 with a tab index.
+  CFrameLayer* AddChild(int id, int tab, int x, bool enabled = true, bool visible = true) {
+    auto* child = new CPushButtonLayer(screen_, id);
+    child->SetRectXYWH(x, 100, 20, 10);
+    child->SetTabIndex(tab);
+    child->SetEnable(enabled);
+    child->SetVisible(visible);
+    return child;
+  }
+  int Key(int vk) { return screen_->DispatchKey(kInputKeyDown, vk, 0); }
+
+  ScopedFakeHost fake_;
+  Log log_;
+  RecordingScreen* screen_;
+};
+
+TEST_F(ScreenLayerTest, NavigationMovesTheCursorOverTabOrder) {
+  AddChild(1, 2, 100);
+  AddChild(2, 0, 200);
+  AddChild(3, 1, 300);
+  AddChild(4, 5, 400, false);        // disabled
+  AddChild(5, 6, 500, true, false);  // hidden
+  AddChild(6, -1, 600);              // not reachable
+
+  struct Case {
+    int activeId;  // -1: none
+    int key;
+    bool shift;
+    const char* cursor;
+  } cases[] = {
+      {-1, kVkDown, false, "210,105"},  // smallest tab index
+      {-1, kVkUp, false, "110,105"},    // largest
+      {-1, kVkTab, true, "110,105"},   {2, kVkDown, false, "310,105"},
+      {3, kVkDown, false, "110,105"},  {1, kVkDown, false, "210,105"},  // wraps around
+      {2, kVkUp, false, "110,105"},    {2, kVkTab, false, "310,105"},
+      {2, kVkTab, true, "110,105"},    {6, kVkDown, false, "210,105"},  // the active child is no candidate
+  };
+  for (const Case& c : cases) {
+    screen_->SetActiveChildId(c.activeId);
+    fake_.host.shiftHeld = c.shift;
+    fake_.host.cursor.clear();
+    EXPECT_EQ(Key(c.key), 1);
+    EXPECT_EQ(fake_.host.cursor, (Log{c.cursor})) << c.activeId << " " << c.key;
+  }
+  EXPECT_EQ(Key('A'), 0);
+  EXPECT_EQ(screen_->DispatchKey(kInputKeyUp, kVkDown, 0), 0);
+}
+
+TEST_F(ScreenLayerTest, TabWithoutCandidatesClearsTheActiveChild) {
+  AddChild(1, -1, 100);
+  screen_->SetActiveChildId(1);
+  EXPECT_EQ(Key(kVkTab), 1);
+  EXPECT_EQ(screen_->GetActiveChildId(), -1);
+  EXPECT_TRUE(fake_.host.cursor.empty());
+}
+
+TEST_F(ScreenLayerTest, EnterClicksTheActiveChild) {
+  CFrameLayer* button = AddChild(7, 0, 100);
+  EXPECT_EQ(Key(kVkReturn), 0);  // no active child: nothing, no sound
+  EXPECT_TRUE(fake_.host.sounds.empty());
+  EXPECT_TRUE(log_.empty());
+
+  static_cast<CPushButtonLayer*>(button)->OnMouse(kMouseMove, 0, 105, 105);  // hover: active child 7
+  EXPECT_EQ(screen_->GetActiveChildId(), 7);
+  log_.clear();
+  fake_.host.sounds.clear();
+  EXPECT_EQ(Key(kVkSpace), 1);
+  EXPECT_EQ(log_, (Log{"cmd 7 258", "cmd 7 264", "cmd 7 259", "cmd 7 263"}));
+  EXPECT_EQ(fake_.host.sounds, (Log{kClickSound}));
+  EXPECT_EQ(screen_->GetActiveChildId(), -1);
+  EXPECT_EQ(static_cast<CPushButtonLayer*>(button)->GetState(), 0u);  // reset by command 0x10
+}
+
+TEST_F(ScreenLayerTest, ShowingAndHidingBroadcastsIntoTheSubtree) {
+  Log childLog;
+  new RecordingLayer(screen_, 1, &childLog, "C");
+  screen_->SetVisible(false);
+  screen_->SetVisible(true);
+  EXPECT_EQ(childLog, (Log{"C bc 1 0", "C bc 0 0"}));
+}
+
+TEST_F(ScreenLayerTest, StartupScreensInOrder) {
+  delete screen_;
+  BuildStartupScreens(*manager_, [this](CFrameLayer* parent, int id) -> CScreenLayer* {
+    return id == 0 ? new RecordingScreen(parent, id, &log_) : nullptr;
+  });
+  std::vector<int> ids;
+  for (int i = 0; i < Root()->GetChildCount(); ++i) ids.push_back(Root()->GetChildAt(i)->GetId());
+  EXPECT_EQ(ids, (std::vector<int>{990, 995, 991, 11, 1024, 1025, 1026, 4,   0,   17,
+                                   18,  14,  19,  15, 16,   992,  994,  993, 996, 998}));
+  for (int id : ids) {
+    CScreenLayer* screen = manager_->FindScreen(id);
+    ASSERT_NE(screen, nullptr) << id;
+    EXPECT_EQ(screen->IsVisible(), id == 991 || id == 998) << id;
+  }
+  EXPECT_NE(dynamic_cast<RecordingScreen*>(manager_->FindScreen(0)), nullptr);
+  EXPECT_NE(dynamic_cast<CBoundingLayer*>(manager_->FindScreen(998)), nullptr);
+  EXPECT_EQ(manager_->GetCurrentScreen(), manager_->FindScreen(991));
+}
+
+}  // namespace
+}  // namespace velmora::test
