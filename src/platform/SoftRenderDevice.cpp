@@ -1,0 +1,966 @@
+#include "platform/SoftRenderDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velmora::platform {
+
+namespace {
+
+// round(x / 255) for x in 0..65025.
+inline uint32_t Div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+int FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if ((a % b) != 0 && a < 0) --q;
+  return static_cast<int>(std::clamp<int64_t>(q, -(1 << 30), 1 << 30));
+}
+
+int CeilDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if ((a % b) != 0 && a > 0) ++q;
+  return static_cast<int>(std::clamp<int64_t>(q, -(1 << 30), 1 << 30));
+}
+
+bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+int NextPowerOfTwo(int v) {
+  int p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+constexpr int kMaxTextureSize = 8192;
+// Vertices farther than this from the origin (in pixels) are not drawn.
+constexpr float kMaxCoordinate = 1 << 20;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+class SoftTexture final : public RenderTexture {
+ public:
+  SoftTexture(SoftRenderDevice* device, int width, int height, TextureFormat format, TexturePool pool,
+              TextureUsage usage)
+      : RenderTexture(width, height, format, pool, usage),
+        device_(device),
+        argb_(static_cast<size_t>(width) * height, format == TextureFormat::A8R8G8B8 ? 0u : 0xFF000000u) {
+    if (BytesPerPixel(format) == 2) raw_.assign(static_cast<size_t>(width) * height * 2, 0);
+  }
+  ~SoftTexture() override {
+    if (device_) device_->Forget(this);
+  }
+
+  bool Lock(uint8_t** bits, int* pitch) override {
+    if (IsRenderTarget() || locked_) return false;
+    locked_ = true;
+    if (!raw_.empty()) {
+      *bits = raw_.data();
+      *pitch = Width() * 2;
+    } else {
+      *bits = reinterpret_cast<uint8_t*>(argb_.data());
+      *pitch = Width() * 4;
+    }
+    return true;
+  }
+
+  void Unlock() override {
+    if (!locked_) return;
+    locked_ = false;
+    size_t n = argb_.size();
+    switch (Format()) {
+      case TextureFormat::A8R8G8B8:
+        break;
+      case TextureFormat::X8R8G8B8:
+        for (size_t i = 0; i < n; ++i) argb_[i] |= 0xFF000000u;
+        break;
+      case TextureFormat::A4R4G4B4:
+        for (size_t i = 0; i < n; ++i) {
+          uint32_t w = raw_[i * 2] | (raw_[i * 2 + 1] << 8);
+          uint32_t a = (w >> 12) & 15, r = (w >> 8) & 15, g = (w >> 4) & 15, b = w & 15;
+          argb_[i] = (a * 17) << 24 | (r * 17) << 16 | (g * 17) << 8 | (b * 17);
+        }
+        break;
+      case TextureFormat::R5G6B5:
+        for (size_t i = 0; i < n; ++i) {
+          uint32_t w = raw_[i * 2] | (raw_[i * 2 + 1] << 8);
+          uint32_t r = (w >> 11) & 31, g = (w >> 5) & 63, b = w & 31;
+          argb_[i] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+        }
+        break;
+    }
+  }
+
+  bool HasAlpha() const { return Format() == TextureFormat::A8R8G8B8 || Format() == TextureFormat::A4R4G4B4; }
+  uint32_t* Pixels() { return argb_.data(); }
+  const uint32_t* Pixels() const { return argb_.data(); }
+  void Detach() { device_ = nullptr; }
+
+ private:
+  SoftRenderDevice* device_;
+  std::vector<uint32_t> argb_;  // what is sampled (and drawn into)
+  std::vector<uint8_t> raw_;    // the locked form of 16-bit formats
+  bool locked_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Vertex data between transform and rasterization.
+
+// Attributes: diffuse r, g, b, a (0..255), u0, v0, u1, v1.
+constexpr int kAttrs = 8;
+
+namespace soft_detail {
+
+struct ClipVertex {
+  float h[4];     // homogeneous position (clip space, or screen * w for pre-transformed)
+  float clip[4];  // clip-space position, for the plane distances
+  float a[kAttrs];
+};
+
+struct ScreenVertex {
+  float x, y, z, rhw;
+  float a[kAttrs];
+};
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+inline Rgba Unpack(uint32_t c) {
+  return {static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255), static_cast<int>(c & 255),
+          static_cast<int>(c >> 24)};
+}
+
+inline uint32_t Pack(const Rgba& c) {
+  return static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+         static_cast<uint32_t>(c.b);
+}
+
+// Everything the pixel loop needs, captured once per draw call.
+struct Raster {
+  uint32_t* pixels = nullptr;
+  int width = 0, height = 0;
+  bool targetAlpha = false;
+  float* depth = nullptr;
+  int depthPitch = 0;
+  int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;  // scissor, exclusive end
+
+  const SoftTexture* tex[kStageCount] = {};
+  TextureStage stage[kStageCount];
+  TextureFilter minF[kStageCount] = {}, magF[kStageCount] = {};
+  int stageCount = 0;  // stages in use (0: diffuse only)
+
+  bool blend = false;
+  BlendOp op = BlendOp::Add;
+  BlendFactor src = BlendFactor::One, dst = BlendFactor::Zero;
+  bool zTest = false, zWrite = false;
+
+  // Per triangle: which filter each stage uses.
+  bool linear[kStageCount] = {};
+
+  static uint32_t Sample(const SoftTexture* t, bool linear, double u, double v) {
+    if (!t) return 0xFFFFFFFFu;
+    const int w = t->Width(), h = t->Height();
+    const uint32_t* p = t->Pixels();
+    if (!linear) {
+      double fx = std::floor(u * w), fy = std::floor(v * h);
+      if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return 0;
+      return p[static_cast<size_t>(fy) * w + static_cast<size_t>(fx)];
+    }
+    double x = u * w - 0.5, y = v * h - 0.5;
+    if (!(x > -1 && x < w && y > -1 && y < h)) return 0;
+    double x0f = std::floor(x), y0f = std::floor(y);
+    int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+    int fx = static_cast<int>(std::lround((x - x0f) * 256)), fy = static_cast<int>(std::lround((y - y0f) * 256));
+    if (fx == 256) fx = 0, ++x0;
+    if (fy == 256) fy = 0, ++y0;
+    auto at = [&](int xx, int yy) -> uint32_t {
+      if (xx < 0 || yy < 0 || xx >= w || yy >= h) return 0;
+      return p[static_cast<size_t>(yy) * w + xx];
+    };
+    uint32_t c00 = at(x0, y0), c10 = at(x0 + 1, y0), c01 = at(x0, y0 + 1), c11 = at(x0 + 1, y0 + 1);
+    uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      uint32_t s = ((c00 >> shift) & 255) * w00 + ((c10 >> shift) & 255) * w10 + ((c01 >> shift) & 255) * w01 +
+                   ((c11 >> shift) & 255) * w11;
+      out |= ((s + 32768) >> 16) << shift;
+    }
+    return out;
+  }
+
+  static int Op(StageOp op, int a1, int a2) {
+    switch (op) {
+      case StageOp::SelectArg1:
+        return a1;
+      case StageOp::SelectArg2:
+        return a2;
+      case StageOp::Modulate:
+        return static_cast<int>(Div255(static_cast<uint32_t>(a1 * a2)));
+      case StageOp::Add:
+        return std::min(255, a1 + a2);
+      case StageOp::AddSigned:
+        return Clamp255(a1 + a2 - 128);
+      case StageOp::AddSigned2x:
+        return Clamp255(2 * (a1 + a2) - 255);
+      case StageOp::Disable:
+        break;
+    }
+    return a1;
+  }
+
+  // The colour the texture stages produce for one pixel.
+  Rgba Shade(const Rgba& diffuse, const double* uv) const {
+    Rgba cur = diffuse;
+    for (int s = 0; s < stageCount; ++s) {
+      const TextureStage& st = stage[s];
+      Rgba tex = Unpack(Sample(this->tex[s], linear[s], uv[s * 2], uv[s * 2 + 1]));
+      auto arg = [&](StageArg a) -> const Rgba& {
+        return a == StageArg::Texture ? tex : (a == StageArg::Diffuse ? diffuse : cur);
+      };
+      const Rgba& c1 = arg(st.colorArg1);
+      const Rgba& c2 = arg(st.colorArg2);
+      Rgba out;
+      out.r = Op(st.colorOp, c1.r, c2.r);
+      out.g = Op(st.colorOp, c1.g, c2.g);
+      out.b = Op(st.colorOp, c1.b, c2.b);
+      out.a = st.alphaOp == StageOp::Disable ? cur.a : Op(st.alphaOp, arg(st.alphaArg1).a, arg(st.alphaArg2).a);
+      cur = out;
+    }
+    return cur;
+  }
+
+  static int Factor(BlendFactor f, int channelS, int channelD, int sa, int da) {
+    switch (f) {
+      case BlendFactor::Zero:
+        return 0;
+      case BlendFactor::One:
+        return 255;
+      case BlendFactor::SrcColor:
+        return channelS;
+      case BlendFactor::InvSrcColor:
+        return 255 - channelS;
+      case BlendFactor::SrcAlpha:
+        return sa;
+      case BlendFactor::InvSrcAlpha:
+        return 255 - sa;
+      case BlendFactor::DestAlpha:
+        return da;
+      case BlendFactor::InvDestAlpha:
+        return 255 - da;
+      case BlendFactor::DestColor:
+        return channelD;
+      case BlendFactor::InvDestColor:
+        return 255 - channelD;
+    }
+    return 0;
+  }
+
+  int BlendChannel(int s, int d, int sa, int da, bool alphaChannel) const {
+    // For the alpha channel the colour factors use the alpha components.
+    int fs = Factor(src, alphaChannel ? sa : s, alphaChannel ? da : d, sa, da);
+    int fd = Factor(dst, alphaChannel ? sa : s, alphaChannel ? da : d, sa, da);
+    int ps = static_cast<int>(Div255(static_cast<uint32_t>(s * fs)));
+    int pd = static_cast<int>(Div255(static_cast<uint32_t>(d * fd)));
+    switch (op) {
+      case BlendOp::Add:
+        return std::min(255, ps + pd);
+      case BlendOp::Subtract:
+        return std::max(0, ps - pd);
+      case BlendOp::RevSubtract:
+        return std::max(0, pd - ps);
+      case BlendOp::Min:
+        return std::min(s, d);
+      case BlendOp::Max:
+        return std::max(s, d);
+    }
+    return ps;
+  }
+
+  void Write(uint32_t* dstPixel, const Rgba& s) const {
+    Rgba out = s;
+    if (blend) {
+      Rgba d = Unpack(*dstPixel);
+      if (!targetAlpha) d.a = 255;
+      out.r = BlendChannel(s.r, d.r, s.a, d.a, false);
+      out.g = BlendChannel(s.g, d.g, s.a, d.a, false);
+      out.b = BlendChannel(s.b, d.b, s.a, d.a, false);
+      out.a = BlendChannel(s.a, d.a, s.a, d.a, true);
+    }
+    if (!targetAlpha) out.a = 255;
+    *dstPixel = Pack(out);
+  }
+
+  bool DepthPass(int x, int y, float z) const {
+    if (!zTest && !zWrite) return true;
+    float& d = depth[static_cast<size_t>(y) * depthPitch + x];
+    if (zTest && !(z <= d)) return false;
+    if (zWrite) d = z;
+    return true;
+  }
+};
+
+}  // namespace soft_detail
+
+using namespace soft_detail;
+
+// ---------------------------------------------------------------------------
+
+SoftRenderDevice::SoftRenderDevice(const RenderDeviceParams& params) : RenderDevice(params) {
+  caps_.maxTextureWidth = caps_.maxTextureHeight = kMaxTextureSize;
+  caps_.nonPowerOfTwo = !params.softPowerOfTwoOnly;
+  caps_.nonSquare = !params.softSquareOnly;
+  caps_.textureMemory = params.softTextureMemory;
+  caps_.name = "Velmora reference rasterizer";
+  caps_.driver = "soft";
+  params_.backBufferWidth = std::clamp(params_.backBufferWidth, 1, kMaxTextureSize);
+  params_.backBufferHeight = std::clamp(params_.backBufferHeight, 1, kMaxTextureSize);
+  backBuffer_ =
+      std::make_unique<SoftTexture>(nullptr, params_.backBufferWidth, params_.backBufferHeight, TextureFormat::X8R8G8B8,
+                                    TexturePool::Default, TextureUsage::RenderTarget);
+  ResetStates();
+}
+
+SoftRenderDevice::~SoftRenderDevice() = default;
+
+void SoftRenderDevice::ResetStates() {
+  target_ = nullptr;
+  blendEnable_ = false;
+  blendOp_ = BlendOp::Add;
+  srcBlend_ = BlendFactor::One;
+  dstBlend_ = BlendFactor::Zero;
+  for (int s = 0; s < kStageCount; ++s) {
+    textures_[s] = nullptr;
+    stages_[s] = TextureStage::Disabled();
+    minFilter_[s] = magFilter_[s] = TextureFilter::Point;
+  }
+  stages_[0] = {StageOp::Modulate,   StageArg::Texture, StageArg::Current,
+                StageOp::SelectArg1, StageArg::Texture, StageArg::Current};
+  zEnable_ = zWrite_ = true;
+  fillMode_ = FillMode::Solid;
+  clipMask_ = 0;
+  for (auto& p : clipPlanes_) p = {};
+  viewport_ = {0, 0, params_.backBufferWidth, params_.backBufferHeight, 0, 1};
+  world_ = view_ = projection_ = Matrix4::Identity();
+  EnsureDepth(params_.backBufferWidth, params_.backBufferHeight);
+}
+
+void SoftRenderDevice::EnsureDepth(int width, int height) {
+  if (width <= depthWidth_ && height <= depthHeight_) return;
+  depthWidth_ = std::max(width, depthWidth_);
+  depthHeight_ = std::max(height, depthHeight_);
+  depth_.assign(static_cast<size_t>(depthWidth_) * depthHeight_, 1.0f);
+}
+
+std::unique_ptr<RenderTexture> SoftRenderDevice::CreateTexture(int width, int height, TextureFormat format,
+                                                               TexturePool pool, TextureUsage usage) {
+  if (width <= 0 || height <= 0 || width > kMaxTextureSize || height > kMaxTextureSize) return nullptr;
+  if (level_ != CooperativeLevel::Ok && pool == TexturePool::Default) return nullptr;
+  if (usage == TextureUsage::RenderTarget) {
+    if (format != TextureFormat::A8R8G8B8 && format != TextureFormat::X8R8G8B8) return nullptr;
+    pool = TexturePool::Default;
+  }
+  // A card with these limits makes the texture larger, as the probes expect.
+  if (!caps_.nonSquare) width = height = std::max(width, height);
+  if (!caps_.nonPowerOfTwo && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))) {
+    width = NextPowerOfTwo(width);
+    height = NextPowerOfTwo(height);
+    if (!caps_.nonSquare) width = height = std::max(width, height);
+  }
+  if (width > kMaxTextureSize || height > kMaxTextureSize) return nullptr;
+  auto texture = std::make_unique<SoftTexture>(this, width, height, format, pool, usage);
+  if (pool == TexturePool::Default) ++defaultPoolCount_;
+  return texture;
+}
+
+void SoftRenderDevice::Forget(SoftTexture* texture) {
+  if (texture->Pool() == TexturePool::Default) --defaultPoolCount_;
+  for (auto& t : textures_) {
+    if (t == texture) t = nullptr;
+  }
+  if (target_ == texture) SetRenderTarget(nullptr);
+}
+
+SoftTexture* SoftRenderDevice::CurrentTarget() const {
+  return target_ ? static_cast<SoftTexture*>(target_) : backBuffer_.get();
+}
+
+bool SoftRenderDevice::SetRenderTarget(RenderTexture* target) {
+  if (target && !target->IsRenderTarget()) return false;
+  target_ = target;
+  SoftTexture* t = CurrentTarget();
+  viewport_ = {0, 0, t->Width(), t->Height(), 0, 1};
+  EnsureDepth(t->Width(), t->Height());
+  return true;
+}
+
+bool SoftRenderDevice::Clear(unsigned flags, uint32_t color, float z, uint32_t /*stencil*/) {
+  if (level_ != CooperativeLevel::Ok) return false;
+  SoftTexture* t = CurrentTarget();
+  int x0 = std::max(0, viewport_.x), y0 = std::max(0, viewport_.y);
+  int x1 = std::min(t->Width(), viewport_.x + viewport_.width);
+  int y1 = std::min(t->Height(), viewport_.y + viewport_.height);
+  if (!t->HasAlpha()) color |= 0xFF000000u;
+  for (int y = y0; y < y1; ++y) {
+    if (flags & kClearTarget) std::fill_n(t->Pixels() + static_cast<size_t>(y) * t->Width() + x0, x1 - x0, color);
+    if (flags & kClearDepth) std::fill_n(depth_.data() + static_cast<size_t>(y) * depthWidth_ + x0, x1 - x0, z);
+  }
+  return true;
+}
+
+bool SoftRenderDevice::BeginScene() {
+  if (inScene_ || level_ != CooperativeLevel::Ok) return false;
+  inScene_ = true;
+  return true;
+}
+
+bool SoftRenderDevice::EndScene() {
+  if (!inScene_) return false;
+  inScene_ = false;
+  return true;
+}
+
+void SoftRenderDevice::SetBlend(BlendOp op, BlendFactor src, BlendFactor dst) {
+  blendOp_ = op;
+  srcBlend_ = src;
+  dstBlend_ = dst;
+}
+
+void SoftRenderDevice::SetTexture(int stage, RenderTexture* texture) {
+  if (stage < 0 || stage >= kStageCount) return;
+  textures_[stage] = static_cast<SoftTexture*>(texture);
+}
+
+void SoftRenderDevice::SetTextureStage(int stage, const TextureStage& setup) {
+  if (stage >= 0 && stage < kStageCount) stages_[stage] = setup;
+}
+
+void SoftRenderDevice::SetSamplerFilter(int stage, TextureFilter min, TextureFilter mag, TextureFilter /*mip*/) {
+  if (stage < 0 || stage >= kStageCount) return;
+  minFilter_[stage] = min;
+  magFilter_[stage] = mag;
+}
+
+void SoftRenderDevice::SetClipPlane(int index, Vec4 plane) {
+  if (index >= 0 && index < kClipPlaneCount) clipPlanes_[index] = plane;
+}
+
+void SoftRenderDevice::SetTransform(TransformKind kind, const Matrix4& m) {
+  switch (kind) {
+    case TransformKind::World:
+      world_ = m;
+      break;
+    case TransformKind::View:
+      view_ = m;
+      break;
+    case TransformKind::Projection:
+      projection_ = m;
+      break;
+  }
+}
+
+Matrix4 SoftRenderDevice::GetTransform(TransformKind kind) const {
+  switch (kind) {
+    case TransformKind::World:
+      return world_;
+    case TransformKind::View:
+      return view_;
+    case TransformKind::Projection:
+      return projection_;
+  }
+  return world_;
+}
+
+// ---------------------------------------------------------------------------
+// Rasterization.
+
+namespace {
+
+struct Gradient {
+  double a0 = 0, dx = 0, dy = 0;  // value at the origin and its change per pixel
+  double At(double x, double y) const { return a0 + dx * x + dy * y; }
+};
+
+inline bool IsLinear(TextureFilter f) { return f == TextureFilter::Linear || f == TextureFilter::Anisotropic; }
+
+// The fast span: stage 0 point-samples one texel per pixel and modulates by a
+// constant diffuse colour; blending is off or normal alpha blending. Gives the
+// same pixels as Raster::Shade + Raster::Write.
+template <bool kBlend, bool kModulate, bool kTargetAlpha>
+void CopySpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t dr_, uint32_t dg_, uint32_t db_,
+              uint32_t da_) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t s = src[i];
+    uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255, sa = s >> 24;
+    if constexpr (kModulate) {
+      sr = Div255(sr * dr_);
+      sg = Div255(sg * dg_);
+      sb = Div255(sb * db_);
+      sa = Div255(sa * da_);
+    }
+    if constexpr (kBlend) {
+      uint32_t d = dst[i];
+      uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+      uint32_t da = kTargetAlpha ? d >> 24 : 255;
+      uint32_t ia = 255 - sa;
+      sr = std::min(255u, Div255(sr * sa) + Div255(dr * ia));
+      sg = std::min(255u, Div255(sg * sa) + Div255(dg * ia));
+      sb = std::min(255u, Div255(sb * sa) + Div255(db * ia));
+      sa = std::min(255u, Div255(sa * sa) + Div255(da * ia));
+    }
+    if constexpr (!kTargetAlpha) sa = 255;
+    dst[i] = sa << 24 | sr << 16 | sg << 8 | sb;
+  }
+}
+
+using SpanFn = void (*)(uint32_t*, const uint32_t*, int, uint32_t, uint32_t, uint32_t, uint32_t);
+
+SpanFn PickSpan(bool blend, bool modulate, bool targetAlpha) {
+  if (blend) {
+    if (modulate) return targetAlpha ? CopySpan<true, true, true> : CopySpan<true, true, false>;
+    return targetAlpha ? CopySpan<true, false, true> : CopySpan<true, false, false>;
+  }
+  if (modulate) return targetAlpha ? CopySpan<false, true, true> : CopySpan<false, true, false>;
+  return targetAlpha ? CopySpan<false, false, true> : CopySpan<false, false, false>;
+}
+
+bool FracSafe(double v) {
+  double f = v - std::floor(v);
+  return f > 1e-4 && f < 1 - 1e-4;
+}
+
+Gradient MakeGradient(const double x[3], const double y[3], double a0, double a1, double a2, double det) {
+  Gradient g;
+  double ex1 = x[1] - x[0], ey1 = y[1] - y[0], ex2 = x[2] - x[0], ey2 = y[2] - y[0];
+  g.dx = ((a1 - a0) * ey2 - (a2 - a0) * ey1) / det;
+  g.dy = ((a2 - a0) * ex1 - (a1 - a0) * ex2) / det;
+  g.a0 = a0 - g.dx * x[0] - g.dy * y[0];
+  return g;
+}
+
+Rgba DiffuseOf(const double* a) {
+  auto c = [](double v) { return Clamp255(static_cast<int>(std::lround(v))); };
+  return {c(a[0]), c(a[1]), c(a[2]), c(a[3])};
+}
+
+void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2) {
+  const ScreenVertex* v[3] = {v0, v1, v2};
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(v[i]->x) < kMaxCoordinate && std::fabs(v[i]->y) < kMaxCoordinate)) return;
+    if (!std::isfinite(v[i]->z) || !std::isfinite(v[i]->rhw)) return;
+    X[i] = std::llround(static_cast<double>(v[i]->x) * 256);
+    Y[i] = std::llround(static_cast<double>(v[i]->y) * 256);
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+  int ymin = CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256), ymax = FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256);
+  ymin = std::max(ymin, r.sy0);
+  ymax = std::min(ymax, r.sy1 - 1);
+  if (ymin > ymax) return;
+
+  // Attribute planes over the snapped positions.
+  double x[3], y[3];
+  for (int i = 0; i < 3; ++i) x[i] = X[i] / 256.0, y[i] = Y[i] / 256.0;
+  double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  const bool affine = v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw;
+  Gradient gz = MakeGradient(x, y, v[0]->z, v[1]->z, v[2]->z, det);
+  Gradient gw = MakeGradient(x, y, v[0]->rhw, v[1]->rhw, v[2]->rhw, det);
+  Gradient ga[kAttrs];
+  bool constDiffuse = true;
+  for (int k = 0; k < kAttrs; ++k) {
+    double a[3];
+    for (int i = 0; i < 3; ++i) a[i] = affine ? v[i]->a[k] : static_cast<double>(v[i]->a[k]) * v[i]->rhw;
+    ga[k] = MakeGradient(x, y, a[0], a[1], a[2], det);
+    if (k < 4 && !(v[0]->a[k] == v[1]->a[k] && v[1]->a[k] == v[2]->a[k])) constDiffuse = false;
+  }
+  double cd[4] = {v[0]->a[0], v[0]->a[1], v[0]->a[2], v[0]->a[3]};
+  const Rgba flatDiffuse = DiffuseOf(cd);
+
+  // Minification or magnification per stage, from the texel footprint of a
+  // pixel at the triangle's centre.
+  Raster rr = r;
+  {
+    double cx = (x[0] + x[1] + x[2]) / 3, cy = (y[0] + y[1] + y[2]) / 3;
+    double w = affine ? 1.0 : gw.At(cx, cy);
+    for (int s = 0; s < r.stageCount; ++s) {
+      rr.linear[s] = false;
+      if (!r.tex[s]) continue;
+      const Gradient& gu = ga[4 + s * 2];
+      const Gradient& gv = ga[5 + s * 2];
+      double dudx = gu.dx, dudy = gu.dy, dvdx = gv.dx, dvdy = gv.dy;
+      if (!affine && w != 0) {
+        double u = gu.At(cx, cy) / w, vv = gv.At(cx, cy) / w;
+        dudx = (gu.dx - u * gw.dx) / w, dudy = (gu.dy - u * gw.dy) / w;
+        dvdx = (gv.dx - vv * gw.dx) / w, dvdy = (gv.dy - vv * gw.dy) / w;
+      }
+      double tw = r.tex[s]->Width(), th = r.tex[s]->Height();
+      double rho = std::max(std::hypot(dudx * tw, dvdx * th), std::hypot(dudy * tw, dvdy * th));
+      rr.linear[s] = IsLinear(rho > 1.0 + 1e-6 ? r.minF[s] : r.magF[s]);
+    }
+  }
+
+  // The straight span applies when one point-sampled texel maps to each pixel.
+  const SoftTexture* t0 = r.tex[0];
+  bool fast =
+      r.stageCount == 1 && r.stage[0] == TextureStage::Modulate() && t0 && !rr.linear[0] && affine && constDiffuse &&
+      !r.zTest && !r.zWrite &&
+      (!r.blend || (r.op == BlendOp::Add && r.src == BlendFactor::SrcAlpha && r.dst == BlendFactor::InvSrcAlpha)) &&
+      std::fabs(ga[4].dx * t0->Width() - 1) < 1e-9 && std::fabs(ga[5].dx) < 1e-12;
+  SpanFn span = nullptr;
+  if (fast) {
+    bool modulate = !(flatDiffuse.r == 255 && flatDiffuse.g == 255 && flatDiffuse.b == 255 && flatDiffuse.a == 255);
+    span = PickSpan(r.blend, modulate, r.targetAlpha);
+  }
+
+  struct Edge {
+    int64_t dx, dy, x0, y0;
+    bool topLeft;
+  } edges[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    edges[i] = {X[j] - X[i], Y[j] - Y[i], X[i], Y[i], false};
+    edges[i].topLeft = edges[i].dy < 0 || (edges[i].dy == 0 && edges[i].dx > 0);
+  }
+
+  auto shadePixel = [&](int px, int py, uint32_t* dst) {
+    double uv[4];
+    Rgba diffuse = flatDiffuse;
+    if (affine) {
+      for (int k = 0; k < 4; ++k) uv[k] = ga[4 + k].At(px, py);
+      if (!constDiffuse) {
+        double d[4];
+        for (int k = 0; k < 4; ++k) d[k] = ga[k].At(px, py);
+        diffuse = DiffuseOf(d);
+      }
+    } else {
+      double w = gw.At(px, py);
+      if (!(w > 0)) return;
+      for (int k = 0; k < 4; ++k) uv[k] = ga[4 + k].At(px, py) / w;
+      if (!constDiffuse) {
+        double d[4];
+        for (int k = 0; k < 4; ++k) d[k] = ga[k].At(px, py) / w;
+        diffuse = DiffuseOf(d);
+      }
+    }
+    if (!rr.DepthPass(px, py, static_cast<float>(gz.At(px, py)))) return;
+    rr.Write(dst, rr.Shade(diffuse, uv));
+  };
+
+  for (int py = ymin; py <= ymax; ++py) {
+    int xl = r.sx0, xr = r.sx1 - 1;
+    const int64_t P = static_cast<int64_t>(py) * 256;
+    for (const Edge& e : edges) {
+      int64_t K = e.dx * (P - e.y0) + e.dy * e.x0;
+      int64_t bias = e.topLeft ? 0 : 1;
+      if (e.dy > 0) {
+        xr = std::min(xr, FloorDiv(K - bias, 256 * e.dy));
+      } else if (e.dy < 0) {
+        xl = std::max(xl, CeilDiv(bias - K, 256 * -e.dy));
+      } else if (K < bias) {
+        xl = 1, xr = 0;
+      }
+    }
+    if (xl > xr) continue;
+    uint32_t* row = r.pixels + static_cast<size_t>(py) * r.width;
+    if (fast) {
+      double uStart = ga[4].At(xl, py) * t0->Width(), vRow = ga[5].At(xl, py) * t0->Height();
+      if (FracSafe(uStart) && FracSafe(vRow)) {
+        int tx = static_cast<int>(std::floor(uStart)), ty = static_cast<int>(std::floor(vRow));
+        // Pixels whose texel lies inside the texture take the span; the
+        // rest see the border colour through the general path.
+        int in0 = xl, in1 = xr;
+        if (ty < 0 || ty >= t0->Height()) {
+          in0 = xr + 1;
+        } else {
+          in0 = std::max(xl, xl - tx);
+          in1 = std::min(xr, xl + (t0->Width() - 1 - tx));
+        }
+        for (int px = xl; px <= xr && px < in0; ++px) shadePixel(px, py, row + px);
+        if (in0 <= in1) {
+          const uint32_t* src = t0->Pixels() + static_cast<size_t>(ty) * t0->Width() + (tx + (in0 - xl));
+          span(row + in0, src, in1 - in0 + 1, static_cast<uint32_t>(flatDiffuse.r),
+               static_cast<uint32_t>(flatDiffuse.g), static_cast<uint32_t>(flatDiffuse.b),
+               static_cast<uint32_t>(flatDiffuse.a));
+        }
+        for (int px = std::max(in1 + 1, in0); px <= xr; ++px) shadePixel(px, py, row + px);
+        continue;
+      }
+    }
+    for (int px = xl; px <= xr; ++px) shadePixel(px, py, row + px);
+  }
+}
+
+// An edge without its last pixel, for wireframe drawing.
+void DrawLine(const Raster& r, const ScreenVertex& a, const ScreenVertex& b) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  if (!(std::fabs(a.x) < kMaxCoordinate && std::fabs(a.y) < kMaxCoordinate && std::fabs(b.x) < kMaxCoordinate &&
+        std::fabs(b.y) < kMaxCoordinate)) {
+    return;
+  }
+  int steps = static_cast<int>(std::lround(std::max(std::fabs(dx), std::fabs(dy))));
+  Raster rr = r;
+  for (int s = 0; s < r.stageCount; ++s) rr.linear[s] = IsLinear(r.magF[s]);
+  for (int i = 0; i < steps; ++i) {
+    double t = static_cast<double>(i) / steps;
+    int px = static_cast<int>(std::lround(a.x + t * dx)), py = static_cast<int>(std::lround(a.y + t * dy));
+    if (px < r.sx0 || px >= r.sx1 || py < r.sy0 || py >= r.sy1) continue;
+    double attr[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) attr[k] = a.a[k] + t * (b.a[k] - a.a[k]);
+    float z = static_cast<float>(a.z + t * (b.z - a.z));
+    if (!rr.DepthPass(px, py, z)) continue;
+    rr.Write(r.pixels + static_cast<size_t>(py) * r.width + px, rr.Shade(DiffuseOf(attr), attr + 4));
+  }
+}
+
+}  // namespace
+
+void SoftRenderDevice::DrawPolygon(ClipVertex* poly, int count, bool transformed, const Raster& raster) {
+  ScreenVertex sv[16];
+  const Viewport& vp = viewport_;
+  for (int i = 0; i < count; ++i) {
+    const ClipVertex& c = poly[i];
+    ScreenVertex& s = sv[i];
+    float w = c.h[3];
+    if (!(w > 0) && !(w < 0)) return;
+    float inv = 1.0f / w;
+    if (transformed) {
+      s.x = c.h[0] * inv, s.y = c.h[1] * inv, s.z = c.h[2] * inv;
+    } else {
+      s.x = vp.x + (c.h[0] * inv + 1) * vp.width * 0.5f;
+      s.y = vp.y + (1 - c.h[1] * inv) * vp.height * 0.5f;
+      s.z = vp.minZ + c.h[2] * inv * (vp.maxZ - vp.minZ);
+    }
+    s.rhw = inv;
+    std::copy(c.a, c.a + kAttrs, s.a);
+  }
+  if (fillMode_ == FillMode::Wireframe) {
+    for (int i = 0; i < count; ++i) DrawLine(raster, sv[i], sv[(i + 1) % count]);
+    return;
+  }
+  for (int i = 1; i + 1 < count; ++i) FillTriangle(raster, &sv[0], &sv[i], &sv[i + 1]);
+}
+
+namespace {
+
+void SetAttributes(ClipVertex& c, uint32_t diffuse, float u0, float v0, float u1, float v1) {
+  c.a[0] = static_cast<float>((diffuse >> 16) & 255);
+  c.a[1] = static_cast<float>((diffuse >> 8) & 255);
+  c.a[2] = static_cast<float>(diffuse & 255);
+  c.a[3] = static_cast<float>(diffuse >> 24);
+  c.a[4] = u0, c.a[5] = v0, c.a[6] = u1, c.a[7] = v1;
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+  ClipVertex r;
+  for (int i = 0; i < 4; ++i)
+    r.h[i] = a.h[i] + t * (b.h[i] - a.h[i]), r.clip[i] = a.clip[i] + t * (b.clip[i] - a.clip[i]);
+  for (int k = 0; k < kAttrs; ++k) r.a[k] = a.a[k] + t * (b.a[k] - a.a[k]);
+  return r;
+}
+
+float Dot4(const Vec4& p, const float* c) { return p.x * c[0] + p.y * c[1] + p.z * c[2] + p.w * c[3]; }
+
+}  // namespace
+
+template <typename V>
+bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int count) {
+  if (level_ != CooperativeLevel::Ok || !vertices || count < 0) return false;
+  constexpr bool kTransformed = std::is_same_v<V, TransformedVertex>;
+
+  SoftTexture* target = CurrentTarget();
+  Raster r;
+  r.pixels = target->Pixels();
+  r.width = target->Width();
+  r.height = target->Height();
+  r.targetAlpha = target->HasAlpha();
+  EnsureDepth(r.width, r.height);
+  r.depth = depth_.data();
+  r.depthPitch = depthWidth_;
+  r.sx0 = std::max(0, viewport_.x);
+  r.sy0 = std::max(0, viewport_.y);
+  r.sx1 = std::min(r.width, viewport_.x + viewport_.width);
+  r.sy1 = std::min(r.height, viewport_.y + viewport_.height);
+  if (r.sx0 >= r.sx1 || r.sy0 >= r.sy1) return true;
+  for (int s = 0; s < kStageCount; ++s) {
+    if (stages_[s].colorOp == StageOp::Disable) break;
+    r.tex[s] = textures_[s];
+    r.stage[s] = stages_[s];
+    r.minF[s] = minFilter_[s];
+    r.magF[s] = magFilter_[s];
+    r.stageCount = s + 1;
+  }
+  r.blend = blendEnable_;
+  r.op = blendOp_;
+  r.src = srcBlend_;
+  r.dst = dstBlend_;
+  r.zTest = zEnable_;
+  r.zWrite = zEnable_ && zWrite_;  // without a depth test nothing is written either
+
+  // Planes in clip space: user planes move there through (view * proj)^-1.
+  Vec4 planes[kClipPlaneCount + 6];
+  int planeCount = 0;
+  Matrix4 viewProj = view_ * projection_, inv;
+  if (clipMask_ && Inverse(viewProj, &inv)) {
+    for (int i = 0; i < kClipPlaneCount; ++i) {
+      if (!(clipMask_ & (1u << i))) continue;
+      const Vec4& p = clipPlanes_[i];
+      Vec4 q;
+      q.x = inv.m[0][0] * p.x + inv.m[0][1] * p.y + inv.m[0][2] * p.z + inv.m[0][3] * p.w;
+      q.y = inv.m[1][0] * p.x + inv.m[1][1] * p.y + inv.m[1][2] * p.z + inv.m[1][3] * p.w;
+      q.z = inv.m[2][0] * p.x + inv.m[2][1] * p.y + inv.m[2][2] * p.z + inv.m[2][3] * p.w;
+      q.w = inv.m[3][0] * p.x + inv.m[3][1] * p.y + inv.m[3][2] * p.z + inv.m[3][3] * p.w;
+      planes[planeCount++] = q;
+    }
+  }
+  if (!kTransformed) {
+    planes[planeCount++] = {0, 0, 1, 0};   // near: z >= 0
+    planes[planeCount++] = {0, 0, -1, 1};  // far: z <= w
+    planes[planeCount++] = {1, 0, 0, 16};  // guard band, keeps coordinates finite
+    planes[planeCount++] = {-1, 0, 0, 16};
+    planes[planeCount++] = {0, 1, 0, 16};
+    planes[planeCount++] = {0, -1, 0, 16};
+  }
+  Matrix4 wvp = world_ * viewProj;
+  const Viewport vp = viewport_;
+
+  auto convert = [&](const V& in, ClipVertex& c) {
+    if constexpr (kTransformed) {
+      float w = (in.rhw > 0 && std::isfinite(in.rhw)) ? 1.0f / in.rhw : 1.0f;
+      c.h[0] = in.x * w, c.h[1] = in.y * w, c.h[2] = in.z * w, c.h[3] = w;
+      float vw = vp.width > 0 ? static_cast<float>(vp.width) : 1.0f;
+      float vh = vp.height > 0 ? static_cast<float>(vp.height) : 1.0f;
+      float dz = vp.maxZ - vp.minZ != 0 ? vp.maxZ - vp.minZ : 1.0f;
+      c.clip[0] = ((in.x - vp.x) * 2 / vw - 1) * w;
+      c.clip[1] = (1 - (in.y - vp.y) * 2 / vh) * w;
+      c.clip[2] = (in.z - vp.minZ) / dz * w;
+      c.clip[3] = w;
+    } else {
+      Vec4 p = Transform(Vec3{in.x, in.y, in.z}, wvp);
+      c.h[0] = c.clip[0] = p.x, c.h[1] = c.clip[1] = p.y, c.h[2] = c.clip[2] = p.z, c.h[3] = c.clip[3] = p.w;
+    }
+    SetAttributes(c, in.diffuse, in.u0, in.v0, in.u1, in.v1);
+  };
+
+  auto triangle = [&](const V& a, const V& b, const V& c) {
+    ClipVertex bufA[16], bufB[16];
+    ClipVertex* cur = bufA;
+    ClipVertex* next = bufB;
+    convert(a, cur[0]);
+    convert(b, cur[1]);
+    convert(c, cur[2]);
+    int n = 3;
+    for (int p = 0; p < planeCount && n > 0; ++p) {
+      int m = 0;
+      for (int i = 0; i < n; ++i) {
+        const ClipVertex& s = cur[i];
+        const ClipVertex& e = cur[(i + 1) % n];
+        float ds = Dot4(planes[p], s.clip), de = Dot4(planes[p], e.clip);
+        if (ds >= 0) next[m++] = s;
+        if ((ds >= 0) != (de >= 0)) next[m++] = Lerp(s, e, ds / (ds - de));
+      }
+      std::swap(cur, next);
+      n = m;
+    }
+    if (n >= 3) DrawPolygon(cur, n, kTransformed, r);
+  };
+
+  switch (type) {
+    case PrimitiveType::TriangleList:
+      for (int i = 0; i + 2 < count; i += 3) triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+      break;
+    case PrimitiveType::TriangleStrip:
+      for (int i = 0; i + 2 < count; ++i) triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+      break;
+    case PrimitiveType::TriangleFan:
+      for (int i = 1; i + 1 < count; ++i) triangle(vertices[0], vertices[i], vertices[i + 1]);
+      break;
+  }
+  return true;
+}
+
+bool SoftRenderDevice::Draw(PrimitiveType type, const TransformedVertex* vertices, int vertexCount) {
+  return DrawVertices(type, vertices, vertexCount);
+}
+
+bool SoftRenderDevice::Draw(PrimitiveType type, const Vertex* vertices, int vertexCount) {
+  return DrawVertices(type, vertices, vertexCount);
+}
+
+bool SoftRenderDevice::ReadPixels(RenderTexture* target, const RenderRect& rect, uint32_t* out) {
+  SoftTexture* t = target ? static_cast<SoftTexture*>(target) : backBuffer_.get();
+  if (!t->IsRenderTarget() || !out) return false;
+  if (rect.left < 0 || rect.top < 0 || rect.right > t->Width() || rect.bottom > t->Height() ||
+      rect.left >= rect.right || rect.top >= rect.bottom) {
+    return false;
+  }
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const uint32_t* row = t->Pixels() + static_cast<size_t>(y) * t->Width();
+    out = std::copy(row + rect.left, row + rect.right, out);
+  }
+  return true;
+}
+
+bool SoftRenderDevice::Present(const RenderRect& source) {
+  if (level_ != CooperativeLevel::Ok) return false;
+  SoftTexture* bb = backBuffer_.get();
+  RenderRect src = source;
+  src.left = std::max(0, src.left);
+  src.top = std::max(0, src.top);
+  src.right = std::min(bb->Width(), src.right);
+  src.bottom = std::min(bb->Height(), src.bottom);
+  if (src.left >= src.right || src.top >= src.bottom) return false;
+  if (!params_.nativeWindow) return true;
+  SDL_Window* window = static_cast<SDL_Window*>(params_.nativeWindow);
+  SDL_Surface* screen = SDL_GetWindowSurface(window);
+  if (!screen) return false;
+  SDL_Surface* picture =
+      SDL_CreateRGBSurfaceWithFormatFrom(bb->Pixels() + static_cast<size_t>(src.top) * bb->Width() + src.left,
+                                         src.Width(), src.Height(), 32, bb->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!picture) return false;
+  SDL_Rect from{0, 0, src.Width(), src.Height()};
+  SDL_Rect to{0, 0, screen->w, screen->h};
+  bool ok = SDL_BlitScaled(picture, &from, screen, &to) == 0 && SDL_UpdateWindowSurface(window) == 0;
+  SDL_FreeSurface(picture);
+  return ok;
+}
+
+bool SoftRenderDevice::Reset(int backBufferWidth, int backBufferHeight) {
+  // As with a real card, resources that live in video memory must be gone.
+  if (defaultPoolCount_ > 0) return false;
+  if (backBufferWidth <= 0 || backBufferHeight <= 0 || backBufferWidth > kMaxTextureSize ||
+      backBufferHeight > kMaxTextureSize) {
+    return false;
+  }
+  params_.backBufferWidth = backBufferWidth;
+  params_.backBufferHeight = backBufferHeight;
+  backBuffer_ = std::make_unique<SoftTexture>(nullptr, backBufferWidth, backBufferHeight, TextureFormat::X8R8G8B8,
+                                              TexturePool::Default, TextureUsage::RenderTarget);
+  depthWidth_ = depthHeight_ = 0;
+  depth_.clear();
+  level_ = CooperativeLevel::Ok;
+  inScene_ = false;
+  ResetStates();
+  return true;
+}
+
+bool SoftRenderDevice::SimulateDeviceLoss() {
+  level_ = CooperativeLevel::NotReset;
+  inScene_ = false;
+  return true;
+}
+
+}  // namespace velmora::platform
