@@ -22,6 +22,16 @@ void ILayerHost::ShowSystemMessage(const char* text, const char* caption) {
 }
 
 void SetLayerHost(ILayerHost* host) { g_host.store(host); }
+
+void ShowSystemMessage(const char* text, const char* caption) {
+  if (ILayerHost* host = GetLayerHost()) {
+    host->ShowSystemMessage(text, caption);
+  } else {
+    std::string t = platform::SjisToUtf8(text ? text : "");
+    std::string c = platform::SjisToUtf8(caption ? caption : "");
+    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+  }
+}
 ILayerHost* GetLayerHost() { return g_host.load(); }
 
 bool PostLayerMessage(CFrameLayer* target, int code, LayerParam a1, LayerParam a2) {

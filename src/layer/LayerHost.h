@@ -50,6 +50,10 @@ class ILayerHost {
 };
 
 void SetLayerHost(ILayerHost* host);
+
+// Shows a system message through the host; without one it goes to standard
+// error (as UTF-8).
+void ShowSystemMessage(const char* text, const char* caption);
 ILayerHost* GetLayerHost();
 
 // Queues {target, code, a1, a2} for the frame thread: pauses, appends to the

@@ -5,6 +5,7 @@
 #include "layer/BoundingLayer.h"
 #include "layer/LayerHost.h"
 #include "layer/ScreenLayer.h"
+#include "layer/ScrollBarLayer.h"
 #include "layer/TopRenderLayer.h"
 
 namespace velmora {
@@ -136,6 +137,7 @@ void CLayerManager::ForgetLayer(CFrameLayer* layer) {
   if (currentScreen_ == layer) currentScreen_ = nullptr;
   if (advManager_ == layer) advManager_ = nullptr;
   std::erase(history_, layer);
+  CScrollBarBase::ForgetLayer(layer);
   if (root_ && layer != root_) {
     if (auto* bounding = dynamic_cast<CBoundingLayer*>(root_->FindChild(998))) bounding->Untrack(layer);
   }

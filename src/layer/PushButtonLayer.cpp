@@ -1,6 +1,7 @@
 #include "layer/PushButtonLayer.h"
 
 #include "layer/LayerHost.h"
+#include "layer/LayoutCells.h"
 
 namespace velmora {
 
@@ -71,6 +72,18 @@ int CPushButtonLayer::OnMouse(int code, LayerParam, int x, int y) {
     default:
       return 0;
   }
+}
+
+CPushButtonLayer* CPushButtonLayer::CreateButtonFromLayout(const CCsvTable& table, int row, CFrameLayer* parent) {
+  if (row < 1) return nullptr;
+  LayoutCells cells = ReadLayoutCells(table, row);
+  auto* button = new CPushButtonLayer(parent, row);
+  button->SetRectXYWH(cells.x, cells.y, cells.width, cells.height);
+  button->SetOpacity(255);
+  button->SetVisible(true);
+  button->SetEnable(true);
+  button->SetTabIndex(row);
+  return button;
 }
 
 }  // namespace velmora

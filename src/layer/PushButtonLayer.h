@@ -35,6 +35,8 @@ inline constexpr int kButtonCmdReset = 0x10;
 inline constexpr const char* kHoverSound = ".\\Screen.pak|SystemSE|MouseMove.wav";
 inline constexpr const char* kClickSound = ".\\Screen.pak|SystemSE|Click.wav";
 
+class CCsvTable;
+
 class CPushButtonLayer : public CFrameLayer {
  public:
   CPushButtonLayer(CFrameLayer* parent, int id);
@@ -46,6 +48,10 @@ class CPushButtonLayer : public CFrameLayer {
   uint32_t GetState() const { return state_; }
   void SetState(uint32_t state) { state_ = state; }
   bool HitTest(int x, int y) const;
+
+  // A button for row n (from 1) of a layout table: x, y, width, height from
+  // cells 3-6; id and tab index n; visible and enabled. Null for n < 1.
+  static CPushButtonLayer* CreateButtonFromLayout(const CCsvTable& table, int row, CFrameLayer* parent);
 
  private:
   void Notify(int notification);

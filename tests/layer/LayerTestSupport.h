@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "layer/LayerHost.h"
 #include "layer/LayerManager.h"
 #include "platform/Clock.h"
+#include "support/TestSupport.h"
 
 namespace velmora::test {
 
@@ -80,6 +82,36 @@ class ScopedFakeHost {
     SetSystemSoundPlayer(nullptr);
   }
   FakeHost host;
+};
+
+// A game folder for a test: Screen.pak made from tests/layer/fixtures/Screen
+// with velmora-tool, and the working folder moved into it (game paths are
+// relative to the working folder) until the end of the scope.
+class ScopedGameFolder {
+ public:
+  ScopedGameFolder() {
+    auto made = RunCommand({ToolPath(), "pak", "create", TestsDir() + "/layer/fixtures/Screen", dir_ / "Screen.pak"});
+    ok_ = made.exitCode == 0;
+    EXPECT_TRUE(ok_) << made.err;
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd) {
+      previous_ = cwd;
+      free(cwd);
+    }
+    EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+  }
+  ~ScopedGameFolder() {
+    if (!previous_.empty()) {
+      EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
+  }
+  bool ok() const { return ok_; }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+  bool ok_ = false;
 };
 
 // Writes one line per event into a shared log: "<name> <what> <args>".
