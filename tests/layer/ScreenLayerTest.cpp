@@ -4,6 +4,7 @@
 #include "layer/LayerTestSupport.h"
 #include "layer/PushButtonLayer.h"
 #include "layer/ScreenList.h"
+#include "layer/ScreenSwitch.h"
 
 namespace velmora::test {
 namespace {
@@ -127,6 +128,56 @@ TEST_F(ScreenLayerTest, StartupScreensInOrder) {
   EXPECT_NE(dynamic_cast<RecordingScreen*>(manager_->FindScreen(0)), nullptr);
   EXPECT_NE(dynamic_cast<CBoundingLayer*>(manager_->FindScreen(998)), nullptr);
   EXPECT_EQ(manager_->GetCurrentScreen(), manager_->FindScreen(991));
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+class ScreenSwitchTest : public LayerTest {};
+
+TEST_F(ScreenSwitchTest, ProtocolAndHistory) {
+  Log log;
+  struct Screen : CScreenLayer {
+    Screen(CFrameLayer* parent, int id, Log* log) : CScreenLayer(parent, id), log_(log) {}
+    int OnCommand(int code, LayerParam, LayerParam) override {
+      log_->push_back(std::to_string(GetId()) + " cmd " + std::to_string(code) + (IsEnabled() ? " on" : " off"));
+      return 0;
+    }
+    int OnBroadcast(int code, LayerParam, LayerParam) override {
+      log_->push_back(std::to_string(GetId()) + " bc " + std::to_string(code));
+      return 0;
+    }
+    Log* log_;
+  };
+  auto* a = new Screen(Root(), 1, &log);
+  auto* b = new Screen(Root(), 2, &log);
+  auto* c = new Screen(Root(), 3, &log);
+  CFrameLayer transition(nullptr, 993);
+  a->SetVisible(true);
+  manager_->SetCurrentScreen(a);
+  log.clear();
+
+  ASSERT_TRUE(SwitchScreenNow(*manager_, &transition, nullptr, b));
+  EXPECT_EQ(log, (Log{"1 bc 0", "2 bc 0", "2 cmd 65537 off", "1 cmd 65536 off", "1 bc 1", "2 bc 0", "2 cmd 65538 on"}));
+  EXPECT_FALSE(a->IsVisible());
+  EXPECT_TRUE(b->IsVisible() && b->IsEnabled() && a->IsEnabled());
+  EXPECT_EQ(manager_->GetCurrentScreen(), b);
+
+  ASSERT_TRUE(SwitchScreenNow(*manager_, &transition, nullptr, c));
+  EXPECT_EQ(manager_->ScreenHistory(), (std::vector<CFrameLayer*>{a, b}));
+  // Going back pops and appends nothing.
+  ASSERT_TRUE(SwitchScreenNow(*manager_, &transition, nullptr, nullptr));
+  EXPECT_EQ(manager_->GetCurrentScreen(), b);
+  EXPECT_EQ(manager_->ScreenHistory(), (std::vector<CFrameLayer*>{a}));
+  // Without history recording nothing is appended, and going back is refused.
+  manager_->SetHistoryEnabled(false);
+  ASSERT_TRUE(SwitchScreenNow(*manager_, &transition, nullptr, c));
+  EXPECT_EQ(manager_->ScreenHistory(), (std::vector<CFrameLayer*>{a}));
+  EXPECT_FALSE(SwitchScreenNow(*manager_, &transition, nullptr, nullptr));
+  EXPECT_EQ(manager_->GetCurrentScreen(), c);
 }
 
 }  // namespace
