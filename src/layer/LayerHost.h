@@ -40,6 +40,10 @@ class ILayerHost {
   // (keyboard navigation of screens). Called on the frame thread.
   virtual void SetCursorPos(int logicalX, int logicalY) { (void)logicalX, (void)logicalY; }
 
+  // True while start-up builds the screens (the system object's start-up
+  // flag): pictures loaded then are released at once.
+  virtual bool IsStartingUp() const { return false; }
+
   // Whether a key (virtual-key code) is held now (Shift+Tab navigation).
   virtual bool IsKeyHeld(int virtualKey) const { return (void)virtualKey, false; }
 
