@@ -1,21 +1,20 @@
 // velmora: the game.
-#include <unistd.h>
-
 #include <cstdio>
+#include <string>
 
-#include "platform/Files.h"
-#include "platform/SingleInstance.h"
+#include "app/Application.h"
 
-int main() {
-  using namespace velmora::platform;
-  // Only one copy runs; a second one leaves at once, showing nothing.
-  SingleInstanceLock instance;
-  if (!instance.Acquire("Velmora")) return 0;
-  // Resources are found beside the executable, wherever it was started from.
-  if (chdir(ProgramFolder().c_str()) != 0) {
-    std::fprintf(stderr, "velmora: cannot enter the program folder\n");
-    return 1;
+int main(int argc, char** argv) {
+  velmora::AppOptions options;
+  bool help = false;
+  std::string error;
+  if (!velmora::ParseAppOptions(argc, argv, options, help, &error)) {
+    std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), velmora::AppUsage());
+    return 2;
   }
-  std::fprintf(stderr, "velmora: the game window is not built yet; nothing to play.\n");
-  return 0;
+  if (help) {
+    std::fputs(velmora::AppUsage(), stdout);
+    return 0;
+  }
+  return velmora::RunApplication(options);
 }

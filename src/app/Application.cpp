@@ -1,0 +1,291 @@
+#include "app/Application.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "app/AppSystem.h"
+#include "app/AppWnd.h"
+#include "app/FrameThread.h"
+#include "base/AppContext.h"
+#include "base/StartupSettings.h"
+#include "input/Input.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/HeadlessSnapshot.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/SingleInstance.h"
+#include "platform/TextEncoding.h"
+
+namespace velmora {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kLogicalWidth = 1024;
+constexpr int kLogicalHeight = 576;
+
+bool ParseNumber(const char* text, int64_t& out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (*end != 0 || v < 0 || v > 0xFFFFFFFFll) return false;
+  out = v;
+  return true;
+}
+
+// The frame thread's work: the layer tree and the device as far as they
+// exist, plus the scripted input, the pictures and the end of a headless run.
+class CAppFrameClient final : public IFrameClient {
+ public:
+  CAppFrameClient(CAppWnd& wnd, HeadlessWindow* headless, const AppOptions& options)
+      : wnd_(wnd), headless_(headless), options_(options) {}
+
+  void BeginIteration(uint32_t now) override {
+    if (!started_) {
+      started_ = true;
+      start_ = now;
+    }
+    if (!headless_) return;
+    for (const WindowMessage& msg : headless_->ApplyInput(now - start_)) {
+      // Keys and the wheel go straight to the layers, so that a scripted run
+      // sees them in the same iteration every time; the rest is the window
+      // thread's.
+      if (!wnd_.DispatchInput(msg)) headless_->PostMessage(msg.message, msg.wParam, msg.lParam);
+    }
+  }
+
+  void DeliverMessages() override {}
+  CursorState& Mouse() override { return mouse_; }
+  int DispatchMouse(int, int, int) override { return 1; }
+  void TickLayers() override {}
+
+  bool RenderFrame() override {
+    // Nothing draws yet: the picture is the cleared screen.
+    return true;
+  }
+
+  void EndIteration(uint32_t now) override {
+    const uint32_t elapsed = now - start_;
+    for (size_t i = 0; i < options_.snapshots.size(); ++i) {
+      if (taken_.size() < options_.snapshots.size()) taken_.resize(options_.snapshots.size(), false);
+      if (taken_[i] || elapsed < options_.snapshots[i].first) continue;
+      taken_[i] = true;
+      TakePicture(options_.snapshots[i].second);
+    }
+    if (options_.runMs >= 0 && !ended_ && elapsed >= static_cast<uint64_t>(options_.runMs)) {
+      ended_ = true;
+      wnd_.Window().PostMessage(kMsgDestroyWindow, 0, 0);
+    }
+  }
+
+ private:
+  void TakePicture(const std::string& path) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kLogicalWidth) * kLogicalHeight, 0xFF000000u);
+    if (!WriteSnapshotPng(path, kLogicalWidth, kLogicalHeight, pixels.data())) {
+      std::fprintf(stderr, "velmora: cannot write the picture %s\n", path.c_str());
+    }
+  }
+
+  CAppWnd& wnd_;
+  HeadlessWindow* headless_;
+  const AppOptions& options_;
+  CursorState mouse_;
+  bool started_ = false;
+  uint32_t start_ = 0;
+  std::vector<bool> taken_;
+  bool ended_ = false;
+};
+
+// Shows a message box of the player (Shift-JIS text) on the main window.
+void ShowPlayerMessage(platform::Window& window, const char* sjisText, const char* sjisCaption) {
+  window.ShowMessageBox(SjisToUtf8(sjisText), SjisToUtf8(sjisCaption), MessageBoxButtons::Ok,
+                        MessageBoxIcon::Information, true);
+}
+
+}  // namespace
+
+const char* AppUsage() {
+  return "usage: velmora [options]\n"
+         "  --headless             no window: the soft renderer, no sound card, scripted input\n"
+         "  --manual-clock         the program clock advances 1 ms per frame-thread iteration\n"
+         "  --run-ms N             end the run after N ms of the program clock\n"
+         "  --input-script FILE    timed input events for a headless run\n"
+         "  --snapshot MS:FILE     save the picture at MS ms as a PNG file (repeatable)\n"
+         "  --renderer soft|gl     the render device (default: the best that works)\n"
+         "  --help                 this text\n";
+}
+
+bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std::string* error) {
+  help = false;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--manual-clock") {
+      options.manualClock = true;
+    } else if (arg == "--run-ms") {
+      int64_t ms = 0;
+      if (!ParseNumber(value(), ms)) return fail("--run-ms needs a number of milliseconds");
+      options.runMs = ms;
+    } else if (arg == "--input-script") {
+      const char* v = value();
+      if (!v) return fail("--input-script needs a file");
+      options.inputScript = v;
+    } else if (arg == "--snapshot") {
+      const char* v = value();
+      std::string s = v ? v : "";
+      size_t colon = s.find(':');
+      int64_t ms = 0;
+      if (colon == std::string::npos || colon + 1 == s.size() || !ParseNumber(s.substr(0, colon).c_str(), ms)) {
+        return fail("--snapshot needs MS:FILE");
+      }
+      options.snapshots.emplace_back(static_cast<uint32_t>(ms), s.substr(colon + 1));
+    } else if (arg == "--renderer") {
+      const char* v = value();
+      if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
+      options.renderer = v;
+    } else {
+      return fail("unknown argument \"" + arg + "\"");
+    }
+  }
+  if (!options.inputScript.empty() && !options.headless) return fail("--input-script needs --headless");
+  return true;
+}
+
+int RunApplication(const AppOptions& options) {
+  CAppContext& ctx = AppContext();
+
+  // 1. Only one copy runs; a second one leaves at once, showing nothing.
+  SingleInstanceLock instance;
+  if (!instance.Acquire("Velmora")) return 0;
+
+  // Paths given on the command line are taken from where the player stood.
+  AppOptions opts = options;
+  std::string startFolder;
+  if (char* cwd = getcwd(nullptr, 0)) {
+    startFolder = cwd;
+    std::free(cwd);
+  }
+  auto absolute = [&](std::string& path) {
+    if (!path.empty() && path[0] != '/' && !startFolder.empty()) path = startFolder + "/" + path;
+  };
+  absolute(opts.inputScript);
+  for (auto& shot : opts.snapshots) absolute(shot.second);
+
+  // 2. Resources are found beside the executable, wherever it was started from.
+  if (chdir(ProgramFolder().c_str()) != 0) {
+    std::fprintf(stderr, "velmora: cannot enter the program folder\n");
+    return 1;
+  }
+
+  HeadlessInputScript script;
+  if (!opts.inputScript.empty()) {
+    std::string error;
+    if (!script.Load(opts.inputScript, &error)) {
+      std::fprintf(stderr, "velmora: input script %s: %s\n", opts.inputScript.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
+  // The clock of a repeatable run.
+  std::unique_ptr<ManualClock> manualClock;
+  if (opts.manualClock) {
+    manualClock = std::make_unique<ManualClock>(0);
+    SetClock(manualClock.get());
+  }
+
+  // 3-4. The main window (hidden) with its menu and accelerator.
+  std::unique_ptr<platform::Window> window;
+  HeadlessWindow* headless = nullptr;
+  if (opts.headless) {
+    auto h = std::make_unique<HeadlessWindow>();
+    h->SetScript(script);
+    headless = h.get();
+    window = std::move(h);
+  } else {
+    std::string error;
+    WindowOptions wo;
+    wo.title = "";
+    wo.openGl = opts.renderer == "gl";
+    window = CreateSdlWindow(wo, &error);
+    if (!window) {
+      std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
+      if (manualClock) SetClock(nullptr);
+      return 1;
+    }
+  }
+  auto wnd = std::make_unique<CAppWnd>(*window);
+  SetInputWindow(window.get());
+
+  // 5. The system object: installed fonts, the random generator.
+  ctx.system = new CAppSystem({}, static_cast<uint32_t>(std::time(nullptr)));
+
+  // 6. The save root.
+  {
+    std::string root = GetSaveRoot();
+    std::string folder = root.substr(0, root.size() - 1);
+    if (!MakeDirectories(folder) || !DirectoryExists(folder)) {
+      ShowPlayerMessage(*window,
+                        "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x83\x74\x83\x48\x83\x8B\x83\x5F"
+                        "\x82\xF0\x90\xB6\x90\xAC\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xAA\x82\xC5\x82\xAB"
+                        "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42",
+                        "Velmora");
+    }
+  }
+
+  // 7. DXConfig.ini.
+  ReadStartupSettings();
+
+  // 9. Title and show.
+  window->SetTitle("Velmora");
+  window->Show();
+
+  // 14. The save-slot folder (silently).
+  ctx.system->SetStartingUp(true);
+  MakeDirectories(GetSaveRoot() + "Save");
+  ctx.system->SetStartingUp(false);
+
+  // 22. The frame thread, paused, at the configured frame rate.
+  CAppFrameClient client(*wnd, headless, opts);
+  FrameThreadOptions fto;
+  fto.manualClock = manualClock.get();
+  CAppWnd* wndPtr = wnd.get();
+  auto frameThread = std::make_unique<CFrameThread>(
+      client, *window, [wndPtr] { return RunMessageLoop(*wndPtr); }, fto);
+  frameThread->SetFrameRate(GetStartupSettings().FPS);
+  ctx.frameThread = frameThread.get();
+  wnd->SetFrameThread(frameThread.get());
+
+  // 24-25. Let it tick; run the message loop.
+  frameThread->ResumeFrameThread();
+  int exitCode = RunMessageLoop(*wnd);
+
+  // Shutdown. S2: the frame thread.
+  wnd->SetFrameThread(nullptr);
+  ctx.frameThread = nullptr;
+  frameThread.reset();
+  // S9: the system object.
+  delete ctx.system;
+  ctx.system = nullptr;
+  // S10: the main window.
+  SetInputWindow(nullptr);
+  wnd.reset();
+  window.reset();
+  if (manualClock) SetClock(nullptr);
+  // S11: the instance lock goes with `instance`.
+  return exitCode;
+}
+
+}  // namespace velmora

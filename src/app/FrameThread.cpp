@@ -1,0 +1,197 @@
+#include "app/FrameThread.h"
+
+#include "base/AppTime.h"
+
+namespace velmora {
+
+namespace {
+
+// Pauses taken by a thread other than the window thread: they only count.
+thread_local int t_otherPauses = 0;
+
+// Layer mouse codes the mouse step delivers.
+constexpr int kMouseMove = 0x10;
+constexpr int kPressCodes[3] = {0x12, 0x16, 0x14};    // left, right, middle down
+constexpr int kReleaseCodes[3] = {0x13, 0x17, 0x15};  // left, right, middle up
+
+}  // namespace
+
+CFrameThread::CFrameThread(IFrameClient& client, platform::Window& window, std::function<int()> messageLoop,
+                           const FrameThreadOptions& options)
+    : client_(client),
+      window_(window),
+      messageLoop_(std::move(messageLoop)),
+      options_(options),
+      windowThread_(std::this_thread::get_id()) {
+  if (!options_.noThread) thread_.Start([this] { WorkerMain(); });
+}
+
+CFrameThread::~CFrameThread() {
+  destroying_ = true;
+  stopRequest_ = true;
+  ResumeFrameThread();
+  if (thread_.Joinable()) {
+    stopped_.Wait(0);
+    thread_.Join();
+  }
+}
+
+void CFrameThread::WorkerMain() {
+  RunWorkerLoop();
+  // Nothing runs any more: a later pause must not wait for the worker.
+  idle_.Set();
+}
+
+int CFrameThread::RunWorkerLoop() {
+  Pacing pacing;
+  while (TickFrame(pacing)) {
+  }
+  bool modal = inModal_.load();
+  if (!destroying_.load()) stopRequest_ = false;
+  if (!modal || destroying_.load()) stopped_.Set();
+  return 0;
+}
+
+bool CFrameThread::TickFrame(Pacing& pacing) {
+  if (stopRequest_.load()) return false;
+  const uint32_t now = GetTimeMs();
+  if (options_.noThread) {
+    if (!run_.IsSet()) return true;
+  } else {
+    // Parked here while paused; the idle event tells the pausing thread so.
+    while (run_.Wait(1) != platform::WaitResult::Signalled) {
+      idle_.Set();
+      if (destroying_.load() && stopRequest_.load()) break;
+    }
+  }
+  if (!stopRequest_.load()) {
+    if (now - pacing.windowStart > 1000) {
+      pacing.windowStart = now;
+      pacing.renderCount = 0;
+    }
+    client_.BeginIteration(now);
+    client_.DeliverMessages();
+    int mouse = MouseStep();
+    client_.TickLayers();
+    const uint32_t fps = static_cast<uint32_t>(frameRate_.load());
+    if (fps == 0 || (now - pacing.windowStart > pacing.renderCount * 1000 / fps && mouse != 0)) {
+      if (!client_.RenderFrame()) window_.PostMessage(kMsgResetDevice, 0, 0);
+      renders_.fetch_add(1);
+      if (pacing.renderCount <= fps) ++pacing.renderCount;
+    }
+    client_.EndIteration(now);
+    iterations_.fetch_add(1);
+  }
+  if (options_.manualClock) {
+    options_.manualClock->Advance(1);
+  } else {
+    platform::SleepMs(1);
+  }
+  return !stopRequest_.load();
+}
+
+int CFrameThread::MouseStep() {
+  // While the menu is open the mouse belongs to it.
+  if (window_.IsMenuOpen()) return 1;
+  if (!window_.IsFullScreen() && !window_.IsForeground()) return 1;
+  CursorState& mouse = client_.Mouse();
+  if (!PollCursor(window_, mouse)) return 1;
+  if (mouse.moved) {
+    // There is no menu bar outside the picture here, so the strip comes down
+    // over the top band in a window as well as in full screen.
+    if (mouse.y < kMenuStripBand && !client_.IsMenuStripShown()) {
+      window_.PostMessage(kMsgShowMenuStrip, 1, 0);
+      client_.SetMenuStripShown(true);
+      return 0;
+    }
+    if (mouse.y >= kMenuStripBand && client_.IsMenuStripShown()) {
+      window_.PostMessage(kMsgShowMenuStrip, 0, 0);
+      client_.SetMenuStripShown(false);
+    }
+    return client_.DispatchMouse(kMouseMove, mouse.x, mouse.y);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (mouse.pressed[i]) {
+      mouse.pressed[i] = false;
+      client_.DispatchMouse(kPressCodes[i], mouse.x, mouse.y);
+      return 1;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (mouse.released[i]) {
+      mouse.released[i] = false;
+      client_.DispatchMouse(kReleaseCodes[i], mouse.x, mouse.y);
+      return 1;
+    }
+  }
+  return 1;
+}
+
+void CFrameThread::PauseFrameThread() {
+  if (!IsWindowThread()) {
+    ++t_otherPauses;
+    return;
+  }
+  {
+    std::lock_guard lock(pauseMutex_);
+    ++pauseCount_;
+    if (pauseCount_ > 1 || paused_.load()) return;
+  }
+  run_.Reset();
+  if (!options_.noThread) {
+    idle_.Reset();
+    idle_.Wait(0);
+  }
+  paused_ = true;
+}
+
+void CFrameThread::ResumeFrameThread() {
+  if (!IsWindowThread()) {
+    if (t_otherPauses > 0) --t_otherPauses;
+    return;
+  }
+  {
+    std::lock_guard lock(pauseMutex_);
+    if (pauseCount_ > 0) --pauseCount_;
+    if (pauseCount_ > 0) return;
+  }
+  run_.Set();
+  paused_ = false;
+}
+
+int CFrameThread::RunModalLoop(CFrameLayer* modal) {
+  bool expected = false;
+  if (!inModal_.compare_exchange_strong(expected, true)) return 0;
+  const bool onWindowThread = IsWindowThread();
+  auto setModal = [&](CFrameLayer* layer) {
+    // The window thread touches the layer manager only while the worker is
+    // parked.
+    if (onWindowThread) PauseFrameThread();
+    client_.SetModalLayer(layer);
+    if (onWindowThread) ResumeFrameThread();
+  };
+  setModal(modal);
+  int result = 0;
+  if (onWindowThread) {
+    modalOnFrameThread_ = 0;
+    result = messageLoop_ ? messageLoop_() : 0;
+  } else {
+    modalOnFrameThread_ = 1;
+    result = RunWorkerLoop();
+  }
+  setModal(nullptr);
+  inModal_ = false;
+  return result;
+}
+
+void CFrameThread::EndModalLoop() {
+  if (!inModal_.load()) return;
+  if (modalOnFrameThread_.load() == 0) {
+    window_.PostMessage(kMsgEndModalLoop, 0, 0);
+  } else {
+    stopRequest_ = true;
+    stopped_.Reset();
+  }
+}
+
+}  // namespace velmora

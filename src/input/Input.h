@@ -1,0 +1,60 @@
+// Key tests, the fast-forward input, cursor placement and cursor polling on
+// the 1024x576 logical screen.
+//
+// Start-up installs the main window with SetInputWindow (and removes it at
+// shutdown); without one every key reads as up and the cursor cannot be
+// placed. IsKeyDown and IsFastForwardHeld are called by layers on the frame
+// thread; they read only the window's input snapshot, which the window
+// thread keeps current.
+#pragma once
+
+#include <functional>
+
+#include "platform/Window.h"
+
+namespace velmora {
+
+void SetInputWindow(platform::Window* window);
+platform::Window* GetInputWindow();
+
+// True when the main window has the focus and the key (a virtual-key code;
+// VK_LBUTTON, VK_RBUTTON and VK_MBUTTON for the mouse buttons) is held.
+bool IsKeyDown(int vk);
+
+// The question IsFastForwardHeld asks first: is a modal message box shown?
+// Installed by start-up once the layer manager exists.
+void SetMessageBoxOpenQuery(std::function<bool()> query);
+
+// False while a modal message box is shown; otherwise true when the main
+// window has the focus and Control or the middle button is held.
+bool IsFastForwardHeld();
+
+// Puts the cursor on a point of the logical screen:
+// (x * client width / 1024, y * client height / 576) in the client area.
+void SetLogicalCursorPos(int x, int y);
+
+// Client to logical coordinates (negative client coordinates count as 0).
+int LogicalXFromClient(int x, int clientWidth);
+int LogicalYFromClient(int y, int clientHeight);
+// Logical to client coordinates.
+int ClientXFromLogical(int x, int clientWidth);
+int ClientYFromLogical(int y, int clientHeight);
+
+// The mouse as the frame thread's mouse step sees it.
+struct CursorState {
+  int x = 0;
+  int y = 0;
+  bool moved = false;
+  bool held[3] = {false, false, false};      // left, right, middle
+  bool pressed[3] = {false, false, false};   // went down since it was last examined
+  bool released[3] = {false, false, false};  // went up since it was last examined
+};
+
+// One cursor poll: maps the cursor into logical coordinates, sets or clears
+// the moved flag, and (when the cursor is inside the client area, edges
+// included) turns button changes into pressed and released flags; buttons
+// count as up while the window is not in the foreground. False when the
+// client area is empty or the cursor is unknown.
+bool PollCursor(const platform::Window& window, CursorState& state);
+
+}  // namespace velmora

@@ -1,0 +1,152 @@
+// Window service: the main window, its message queue, input state, the menu
+// strip, message boxes.
+//
+// Backends: "sdl" (an SDL2 window; see WindowSdl.cpp) and "headless" (no
+// window at all; input comes from the caller, see HeadlessWindow.h).
+//
+// Threads. The window thread (the main thread) creates the window, pumps it
+// through PeekMessage and runs everything marked "window thread". The input
+// state (IsKeyDown, GetCursorPos, GetClientArea, IsForeground) is a snapshot
+// kept up to date by the pump and may be read from any thread, in particular
+// the frame thread. PostMessage and PostQuitMessage may be called from any
+// thread.
+//
+// Coordinates. The client area is the part of the window that shows the
+// picture: the whole window in a window, the centred picture between the
+// black bars in full screen. Cursor positions are relative to the client
+// area's top-left and may lie outside it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/WindowMenu.h"
+#include "platform/WindowMessages.h"
+
+namespace velmora::platform {
+
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
+enum class MessageBoxButtons { Ok, OkCancel, YesNo };
+enum class MessageBoxIcon { None, Information, Warning, Error };
+// Results of ShowMessageBox.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // ---- window thread ----
+
+  virtual void SetTitle(const std::string& utf8) = 0;
+  virtual std::string GetTitle() const = 0;
+  virtual void Show() = 0;
+  // Removes the window from the screen; later calls do nothing.
+  virtual void Destroy() = 0;
+
+  // Reads pending platform events into the queue, then looks at the first
+  // queued message. False when the queue is empty.
+  bool PeekMessage(WindowMessage& out, bool remove);
+
+  // The rectangle of the monitor the window is on (screen coordinates).
+  virtual WindowRect GetMonitorRect() const = 0;
+  // Full screen: one borderless window over the monitor, the picture at
+  // `picture` (relative to the monitor) and black everywhere else. Leaving
+  // it restores the window's earlier place. False when the system refused.
+  virtual bool SetFullScreen(bool on, const WindowRect& picture) = 0;
+  bool IsFullScreen() const { return fullScreen_.load(); }
+  // In a window: gives the client area this size, keeping its position.
+  virtual void SetClientSize(int width, int height) = 0;
+
+  // The menu drawn as a strip over the top of the picture.
+  virtual void SetMenu(const Menu& menu) = 0;
+  virtual void ShowMenuStrip(bool show) = 0;
+  bool IsMenuStripShown() const { return stripShown_.load(); }
+  // True while a submenu of the strip is open or the strip has the
+  // keyboard (F10): the menu loop of the window.
+  bool IsMenuOpen() const { return menuOpen_.load(); }
+
+  // A modal message box (UTF-8 texts); returns IDOK, IDCANCEL, IDYES or
+  // IDNO. `owned` boxes stay above the window.
+  virtual int ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
+                             MessageBoxIcon icon, bool owned) = 0;
+
+  // The library's window object for the render backends of the platform
+  // layer (SDL_Window* for "sdl"), null without a window.
+  virtual void* NativeHandle() const = 0;
+
+  // ---- any thread ----
+
+  void PostMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+  void PostQuitMessage(int exitCode) { PostMessage(WM_QUIT, static_cast<uintptr_t>(exitCode), 0); }
+
+  WindowRect GetClientArea() const;
+  bool IsForeground() const { return foreground_.load(); }
+  // True while the key (a virtual-key code, mouse buttons included) is held.
+  // Independent of the foreground state; callers test that themselves.
+  bool IsKeyDown(int vk) const { return vk > 0 && vk < 256 && keys_[vk].load(); }
+  // The cursor relative to the client area; false when unknown.
+  bool GetCursorPos(int& x, int& y) const;
+  // Moves the cursor to a point relative to the client area.
+  virtual void SetCursorPos(int x, int y) = 0;
+
+ protected:
+  // Turns pending platform events into queued messages (window thread).
+  virtual void PumpEvents() {}
+
+  void SetClientAreaState(const WindowRect& area);
+  void SetKeyState(int vk, bool down) {
+    if (vk > 0 && vk < 256) keys_[vk].store(down);
+  }
+  void SetCursorState(int x, int y) {
+    cursorX_.store(x);
+    cursorY_.store(y);
+    cursorKnown_.store(true);
+  }
+
+  std::atomic<bool> fullScreen_{false};
+  std::atomic<bool> stripShown_{false};
+  std::atomic<bool> menuOpen_{false};
+  std::atomic<bool> foreground_{false};
+
+ private:
+  mutable std::mutex queueMutex_;
+  std::deque<WindowMessage> queue_;
+  mutable std::mutex areaMutex_;
+  WindowRect clientArea_;
+  std::atomic<bool> keys_[256] = {};
+  std::atomic<int> cursorX_{0};
+  std::atomic<int> cursorY_{0};
+  std::atomic<bool> cursorKnown_{false};
+};
+
+struct WindowOptions {
+  std::string title;
+  int clientWidth = 1024;
+  int clientHeight = 576;
+  bool openGl = false;  // the window will carry an OpenGL context
+};
+
+// Creates a hidden SDL2 window; null (with the reason in `error`) when there
+// is no display or SDL refuses.
+std::unique_ptr<Window> CreateSdlWindow(const WindowOptions& options, std::string* error);
+
+// For the render backends: the client area (where the picture goes) of the
+// window behind a native handle; false for a handle of no Window.
+bool GetNativeClientArea(void* nativeWindow, WindowRect& area);
+
+// Maps between the virtual-key codes and the library's key names (tests and
+// the input script use the names, e.g. "RETURN", "CONTROL", "A").
+int VirtualKeyFromName(const std::string& name);
+
+}  // namespace velmora::platform

@@ -1,0 +1,757 @@
+// SDL2 window backend.
+//
+// [x] one resizable window; full screen as one borderless window over the
+//     monitor (the render device draws the bars, see GetNativeClientArea)
+// [x] keys as virtual-key codes (WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP with Alt or
+//     F10), characters as Shift-JIS bytes (WM_CHAR), wheel, extra buttons,
+//     close, sizing (WM_SIZING after the fact), maximize (WM_SYSCOMMAND)
+// [x] the menu strip: two pop-up windows (strip and open submenu) drawn
+//     with the system's Japanese Gothic face through fontconfig and FreeType
+// [x] message boxes (SDL's own)
+// [ ] native menus, display-mode changes: there are none here
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/TextEncoding.h"
+#include "platform/Window.h"
+#include "platform/WindowKeys.h"
+
+namespace velmora::platform {
+
+namespace {
+
+const char kWindowDataKey[] = "velmora.window";
+
+// Decodes one UTF-8 sequence; returns its code point and advances `i`.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+  ++i;
+  for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return cp;
+}
+
+// The face the menu strip is drawn with.
+class StripFont {
+ public:
+  StripFont() {
+    if (FT_Init_FreeType(&library_) != 0) return;
+    std::string file = FindFontFile();
+    if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &face_) != 0) {
+      face_ = nullptr;
+      return;
+    }
+    FT_Set_Pixel_Sizes(face_, 0, kPixelSize);
+  }
+  ~StripFont() {
+    if (face_) FT_Done_Face(face_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  StripFont(const StripFont&) = delete;
+  StripFont& operator=(const StripFont&) = delete;
+
+  int Measure(const std::string& text) {
+    if (!face_) return static_cast<int>(text.size()) * kPixelSize / 2;
+    int width = 0;
+    for (size_t i = 0; i < text.size();) {
+      if (FT_Load_Char(face_, NextCodePoint(text, i), FT_LOAD_DEFAULT) == 0) width += face_->glyph->advance.x >> 6;
+    }
+    return width;
+  }
+
+  // Draws text with its baseline-box top at (x, y) onto an ARGB8888 surface.
+  void Draw(SDL_Surface* surface, const std::string& text, int x, int y, uint32_t color) {
+    if (!face_ || SDL_LockSurface(surface) != 0) return;
+    int ascent = static_cast<int>(face_->size->metrics.ascender >> 6);
+    for (size_t i = 0; i < text.size();) {
+      if (FT_Load_Char(face_, NextCodePoint(text, i), FT_LOAD_RENDER) != 0) continue;
+      const FT_Bitmap& bm = face_->glyph->bitmap;
+      int gx = x + face_->glyph->bitmap_left;
+      int gy = y + ascent - face_->glyph->bitmap_top;
+      for (unsigned row = 0; row < bm.rows; ++row) {
+        int py = gy + static_cast<int>(row);
+        if (py < 0 || py >= surface->h) continue;
+        auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + py * surface->pitch);
+        for (unsigned col = 0; col < bm.width; ++col) {
+          int px = gx + static_cast<int>(col);
+          if (px < 0 || px >= surface->w) continue;
+          unsigned a = bm.buffer[row * bm.pitch + col];
+          if (a == 0) continue;
+          uint32_t d = line[px];
+          auto mix = [&](int shift) {
+            unsigned dc = (d >> shift) & 0xFF, sc = (color >> shift) & 0xFF;
+            return ((sc * a + dc * (255 - a)) / 255) << shift;
+          };
+          line[px] = 0xFF000000u | mix(16) | mix(8) | mix(0);
+        }
+      }
+      x += face_->glyph->advance.x >> 6;
+    }
+    SDL_UnlockSurface(surface);
+  }
+
+ private:
+  static constexpr int kPixelSize = 13;
+
+  static std::string FindFontFile() {
+    std::string result;
+    if (!FcInit()) return result;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
+    if (!pattern) return result;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult res;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+    if (match) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        result = reinterpret_cast<const char*>(file);
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return result;
+  }
+
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow() = default;
+  ~SdlWindow() override {
+    DestroyStrip();
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool Create(const WindowOptions& options, std::string* error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (error) *error = SDL_GetError();
+      return false;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (options.openGl) flags |= SDL_WINDOW_OPENGL;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.clientWidth, options.clientHeight, flags);
+    if (!window_) {
+      if (error) *error = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    SDL_SetWindowData(window_, kWindowDataKey, static_cast<Window*>(this));
+    windowId_ = SDL_GetWindowID(window_);
+    SetClientAreaState({0, 0, options.clientWidth, options.clientHeight});
+    lastWidth_ = options.clientWidth;
+    lastHeight_ = options.clientHeight;
+    return true;
+  }
+
+  void SetTitle(const std::string& utf8) override {
+    if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+  }
+  std::string GetTitle() const override { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+
+  void Show() override {
+    if (!window_) return;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+  }
+
+  // Only hides: a render device may still present into the window until
+  // shutdown deletes it, after which the destructor frees the window.
+  void Destroy() override {
+    DestroyStrip();
+    if (window_) SDL_HideWindow(window_);
+    foreground_ = false;
+  }
+
+  WindowRect GetMonitorRect() const override {
+    SDL_Rect r{0, 0, 1024, 576};
+    int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &r) != 0) r = {0, 0, 1024, 576};
+    return {r.x, r.y, r.w, r.h};
+  }
+
+  bool SetFullScreen(bool on, const WindowRect& picture) override {
+    if (!window_ || on == fullScreen_.load()) return on == fullScreen_.load();
+    if (on) {
+      SDL_GetWindowPosition(window_, &savedRect_.x, &savedRect_.y);
+      SDL_GetWindowSize(window_, &savedRect_.width, &savedRect_.height);
+      if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+      fullScreen_ = true;
+      SetClientAreaState(picture);
+    } else {
+      if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+      fullScreen_ = false;
+      SDL_SetWindowSize(window_, savedRect_.width, savedRect_.height);
+      SDL_SetWindowPosition(window_, savedRect_.x, savedRect_.y);
+      SetClientAreaState({0, 0, savedRect_.width, savedRect_.height});
+      lastWidth_ = savedRect_.width;
+      lastHeight_ = savedRect_.height;
+    }
+    PlaceStrip();
+    return true;
+  }
+
+  void SetClientSize(int width, int height) override {
+    if (!window_ || fullScreen_.load() || width <= 0 || height <= 0) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == width && h == height) return;
+    SDL_SetWindowSize(window_, width, height);
+    // The size reported back by the system arrives as a size event.
+  }
+
+  void SetMenu(const Menu& menu) override {
+    menu_ = menu;
+    openIndex_ = -1;
+    Redraw();
+  }
+
+  void ShowMenuStrip(bool show) override {
+    if (show == stripShown_.load()) return;
+    if (show) {
+      if (!strip_) CreateStrip();
+      if (!strip_) return;
+      stripShown_ = true;
+      PlaceStrip();
+      SDL_ShowWindow(strip_);
+      Redraw();
+    } else {
+      CloseMenu();
+      stripShown_ = false;
+      if (strip_) SDL_HideWindow(strip_);
+    }
+  }
+
+  int ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
+                     MessageBoxIcon icon, bool owned) override {
+    SDL_MessageBoxButtonData data[2] = {};
+    int count = 1;
+    switch (buttons) {
+      case MessageBoxButtons::Ok:
+        data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+        break;
+      case MessageBoxButtons::OkCancel:
+        data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+        data[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"};
+        count = 2;
+        break;
+      case MessageBoxButtons::YesNo:
+        data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"};
+        data[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "いいえ"};
+        count = 2;
+        break;
+    }
+    Uint32 flags = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                   : icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                     : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData box{flags, owned ? window_ : nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+      // Closed without a choice: the escape answer.
+      return buttons == MessageBoxButtons::Ok ? IDOK : buttons == MessageBoxButtons::YesNo ? IDNO : IDCANCEL;
+    }
+    return pressed;
+  }
+
+  void* NativeHandle() const override { return window_; }
+
+  void SetCursorPos(int x, int y) override {
+    SetCursorState(x, y);
+    std::lock_guard lock(warpMutex_);
+    warpPending_ = true;
+    warpX_ = x;
+    warpY_ = y;
+  }
+
+ protected:
+  void PumpEvents() override {
+    {
+      std::unique_lock lock(warpMutex_);
+      if (warpPending_ && window_) {
+        warpPending_ = false;
+        WindowRect area = GetClientArea();
+        int x = warpX_ + area.x, y = warpY_ + area.y;
+        lock.unlock();
+        SDL_WarpMouseInWindow(window_, x, y);
+      }
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+  }
+
+ private:
+  // ---- events ----
+
+  void HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(e.window);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.windowID == windowId_ || e.key.windowID == 0) HandleKey(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        if (e.text.windowID == windowId_ && !(SDL_GetModState() & KMOD_ALT) && !keyboardMenu_) HandleText(e.text);
+        break;
+      case SDL_MOUSEMOTION:
+        HandleMotion(e.motion.windowID, e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        HandleButton(e.button);
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.windowID == windowId_ && e.wheel.y != 0) {
+          int cx = 0, cy = 0;
+          GetCursorPos(cx, cy);
+          uintptr_t w = (static_cast<uintptr_t>(static_cast<uint16_t>(e.wheel.y * WHEEL_DELTA)) << 16) | KeyFlags();
+          PostMessage(WM_MOUSEWHEEL, w, MakeLParam(cx, cy));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void HandleWindowEvent(const SDL_WindowEvent& w) {
+    if (w.windowID != windowId_) {
+      if (strip_ && w.windowID == SDL_GetWindowID(strip_) && w.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
+      if (drop_ && w.windowID == SDL_GetWindowID(drop_) && w.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
+      return;
+    }
+    switch (w.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        PostMessage(WM_CLOSE);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        foreground_ = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        foreground_ = false;
+        // Keys released while away never arrive: forget them.
+        for (int vk = 1; vk < 256; ++vk) SetKeyState(vk, false);
+        CloseMenu();
+        break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        // Maximizing toggles full screen, as the game's maximize command does.
+        SDL_RestoreWindow(window_);
+        PostMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        HandleResize(w.data1, w.data2);
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        PlaceStrip();
+        break;
+      case SDL_WINDOWEVENT_LEAVE: {
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window_, &wx, &wy);
+        WindowRect area = GetClientArea();
+        SetCursorState(gx - wx - area.x, gy - wy - area.y);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void HandleResize(int width, int height) {
+    if (fullScreen_.load()) {
+      // The picture keeps its place; the bars fill the rest.
+      return;
+    }
+    // The system sized the window already; report the edge that changed so
+    // that the game can keep the picture at 16:9.
+    uintptr_t edge = 8;                                          // bottom-right
+    if (width != lastWidth_ && height == lastHeight_) edge = 2;  // right
+    if (width == lastWidth_ && height != lastHeight_) edge = 6;  // bottom
+    lastWidth_ = width;
+    lastHeight_ = height;
+    SetClientAreaState({0, 0, width, height});
+    PlaceStrip();
+    PostMessage(WM_SIZING, edge, MakeLParam(width, height));
+  }
+
+  uintptr_t KeyFlags() const {
+    uintptr_t f = 0;
+    if (IsKeyDown(VK_LBUTTON)) f |= MK_LBUTTON;
+    if (IsKeyDown(VK_RBUTTON)) f |= MK_RBUTTON;
+    if (IsKeyDown(VK_MBUTTON)) f |= MK_MBUTTON;
+    if (IsKeyDown(VK_SHIFT)) f |= MK_SHIFT;
+    if (IsKeyDown(VK_CONTROL)) f |= MK_CONTROL;
+    if (IsKeyDown(VK_XBUTTON1)) f |= MK_XBUTTON1;
+    if (IsKeyDown(VK_XBUTTON2)) f |= MK_XBUTTON2;
+    return f;
+  }
+
+  void HandleKey(const SDL_KeyboardEvent& k) {
+    KeyTranslation t = TranslateSdlScancode(k.keysym.scancode);
+    if (t.vk == 0) return;
+    bool down = k.type == SDL_KEYDOWN;
+    // Sided state for the modifiers, the generic code is held while either is.
+    int sided = 0;
+    switch (k.keysym.scancode) {
+      case SDL_SCANCODE_LSHIFT:
+        sided = VK_LSHIFT;
+        break;
+      case SDL_SCANCODE_RSHIFT:
+        sided = VK_RSHIFT;
+        break;
+      case SDL_SCANCODE_LCTRL:
+        sided = VK_LCONTROL;
+        break;
+      case SDL_SCANCODE_RCTRL:
+        sided = VK_RCONTROL;
+        break;
+      case SDL_SCANCODE_LALT:
+        sided = VK_LMENU;
+        break;
+      case SDL_SCANCODE_RALT:
+        sided = VK_RMENU;
+        break;
+      default:
+        break;
+    }
+    bool wasDown = IsKeyDown(t.vk);
+    if (sided) {
+      SetKeyState(sided, down);
+      int other = sided ^ 1;  // the pairs differ in their lowest bit
+      SetKeyState(t.vk, down || IsKeyDown(other));
+    } else {
+      SetKeyState(t.vk, down);
+    }
+    if (keyboardMenu_ || menuOpen_.load()) {
+      if (down) MenuKey(t.vk);
+      return;
+    }
+    bool alt = IsKeyDown(VK_MENU);
+    intptr_t lParam = MakeKeyLParam(t.scanCode, t.extended, down ? (wasDown || k.repeat) : true, !down);
+    if (alt || t.vk == VK_F10 || t.vk == VK_MENU) {
+      if (down && t.vk == VK_F10) {
+        OpenKeyboardMenu();
+        return;
+      }
+      PostMessage(down ? WM_SYSKEYDOWN : WM_SYSKEYUP, static_cast<uintptr_t>(t.vk), lParam);
+      return;
+    }
+    PostMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(t.vk), lParam);
+    // The characters that text input does not report.
+    if (down && (t.vk == VK_RETURN || t.vk == VK_BACK || t.vk == VK_TAB || t.vk == VK_ESCAPE)) {
+      PostMessage(WM_CHAR, static_cast<uintptr_t>(t.vk == VK_ESCAPE ? 0x1B : t.vk), lParam);
+    }
+  }
+
+  void HandleText(const SDL_TextInputEvent& t) {
+    auto sjis = Utf8ToSjis(t.text);
+    if (!sjis) return;
+    for (unsigned char c : *sjis) {
+      if (c >= 0x20) PostMessage(WM_CHAR, c, 1);
+    }
+  }
+
+  void HandleMotion(Uint32 windowId, int x, int y) {
+    if (windowId == windowId_) {
+      WindowRect area = GetClientArea();
+      SetCursorState(x - area.x, y - area.y);
+      return;
+    }
+    if (strip_ && windowId == SDL_GetWindowID(strip_)) {
+      int hot = layout_.TopItemAt(x, y);
+      if (openIndex_ >= 0 && hot >= 0 && hot != openIndex_ && menu_.items[hot].IsSubmenu()) OpenSubmenu(hot);
+      if (hot != hotTop_) {
+        hotTop_ = hot;
+        Redraw();
+      }
+      // Keep the game's idea of the cursor in the strip at the top edge.
+      int wx = 0, wy = 0, sx = 0, sy = 0;
+      SDL_GetWindowPosition(window_, &wx, &wy);
+      SDL_GetWindowPosition(strip_, &sx, &sy);
+      WindowRect area = GetClientArea();
+      SetCursorState(sx + x - wx - area.x, sy + y - wy - area.y);
+      return;
+    }
+    if (drop_ && windowId == SDL_GetWindowID(drop_)) {
+      int row = layout_.DropRowAt(layout_.dropBox.x + x, layout_.dropBox.y + y);
+      if (row != hotRow_) {
+        hotRow_ = row;
+        Redraw();
+      }
+    }
+  }
+
+  void HandleButton(const SDL_MouseButtonEvent& b) {
+    bool down = b.type == SDL_MOUSEBUTTONDOWN;
+    if (strip_ && b.windowID == SDL_GetWindowID(strip_)) {
+      if (down && b.button == SDL_BUTTON_LEFT) ClickStrip(b.x, b.y);
+      return;
+    }
+    if (drop_ && b.windowID == SDL_GetWindowID(drop_)) {
+      if (!down && b.button == SDL_BUTTON_LEFT) ClickDrop(b.x, b.y);
+      return;
+    }
+    if (b.windowID != windowId_) return;
+    if (down && (menuOpen_.load() || keyboardMenu_)) {
+      // A click outside an open menu closes it and is not a game click.
+      CloseMenu();
+      return;
+    }
+    int vk = 0;
+    switch (b.button) {
+      case SDL_BUTTON_LEFT:
+        vk = VK_LBUTTON;
+        break;
+      case SDL_BUTTON_RIGHT:
+        vk = VK_RBUTTON;
+        break;
+      case SDL_BUTTON_MIDDLE:
+        vk = VK_MBUTTON;
+        break;
+      case SDL_BUTTON_X1:
+        vk = VK_XBUTTON1;
+        break;
+      case SDL_BUTTON_X2:
+        vk = VK_XBUTTON2;
+        break;
+      default:
+        return;
+    }
+    WindowRect area = GetClientArea();
+    SetCursorState(b.x - area.x, b.y - area.y);
+    SetKeyState(vk, down);
+    if (vk == VK_XBUTTON1 || vk == VK_XBUTTON2) {
+      uintptr_t which = vk == VK_XBUTTON1 ? XBUTTON1 : XBUTTON2;
+      PostMessage(down ? WM_XBUTTONDOWN : WM_XBUTTONUP, (which << 16) | KeyFlags(),
+                  MakeLParam(b.x - area.x, b.y - area.y));
+    }
+  }
+
+  // ---- menu strip ----
+
+  void CreateStrip() {
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
+                   SDL_WINDOW_POPUP_MENU;
+    strip_ = SDL_CreateWindow("", 0, 0, 1024, MenuLayout::kStripHeight, flags);
+    if (!font_) font_ = std::make_unique<StripFont>();
+  }
+
+  void DestroyStrip() {
+    if (drop_) SDL_DestroyWindow(drop_);
+    if (strip_) SDL_DestroyWindow(strip_);
+    drop_ = strip_ = nullptr;
+    stripShown_ = false;
+    menuOpen_ = false;
+  }
+
+  void PlaceStrip() {
+    if (!strip_ || !window_) return;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    WindowRect area = GetClientArea();
+    SDL_SetWindowPosition(strip_, wx + area.x, wy + area.y);
+    SDL_SetWindowSize(strip_, std::max(area.width, 1), MenuLayout::kStripHeight);
+    if (drop_) {
+      SDL_SetWindowPosition(drop_, wx + area.x + layout_.dropBox.x, wy + area.y + layout_.dropBox.y);
+    }
+  }
+
+  void ClickStrip(int x, int y) {
+    int hit = layout_.TopItemAt(x, y);
+    if (hit < 0) {
+      CloseMenu();
+      return;
+    }
+    const MenuItem& item = menu_.items[hit];
+    if (item.IsSubmenu()) {
+      if (openIndex_ == hit) {
+        CloseMenu();
+      } else {
+        OpenSubmenu(hit);
+      }
+      return;
+    }
+    CloseMenu();
+    PostMessage(WM_COMMAND, item.commandId, 0);
+  }
+
+  void ClickDrop(int x, int y) {
+    if (openIndex_ < 0) return;
+    int row = layout_.DropRowAt(layout_.dropBox.x + x, layout_.dropBox.y + y);
+    if (row < 0) return;
+    const MenuItem& item = menu_.items[openIndex_].items[row];
+    if (item.IsSeparator()) return;
+    CloseMenu();
+    PostMessage(WM_COMMAND, item.commandId, 0);
+  }
+
+  void EnterMenuLoop() {
+    if (menuOpen_.load()) return;
+    menuOpen_ = true;
+    PostMessage(WM_ENTERMENULOOP, 0, 0);
+  }
+
+  void OpenSubmenu(int index) {
+    EnterMenuLoop();
+    openIndex_ = index;
+    hotRow_ = -1;
+    Relayout();
+    if (!drop_) {
+      Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
+                     SDL_WINDOW_POPUP_MENU;
+      drop_ =
+          SDL_CreateWindow("", 0, 0, std::max(layout_.dropBox.width, 1), std::max(layout_.dropBox.height, 1), flags);
+    }
+    if (drop_) {
+      SDL_SetWindowSize(drop_, std::max(layout_.dropBox.width, 1), std::max(layout_.dropBox.height, 1));
+      PlaceStrip();
+      SDL_ShowWindow(drop_);
+    }
+    Redraw();
+  }
+
+  void OpenKeyboardMenu() {
+    ShowMenuStrip(true);
+    if (!strip_) return;
+    keyboardMenu_ = true;
+    EnterMenuLoop();
+    Redraw();
+  }
+
+  void CloseMenu() {
+    bool wasOpen = menuOpen_.load();
+    openIndex_ = -1;
+    hotRow_ = -1;
+    keyboardMenu_ = false;
+    if (drop_) SDL_HideWindow(drop_);
+    if (wasOpen) {
+      menuOpen_ = false;
+      PostMessage(WM_EXITMENULOOP, 0, 0);
+    }
+    Redraw();
+  }
+
+  void MenuKey(int vk) {
+    if (vk == VK_ESCAPE || vk == VK_F10) {
+      CloseMenu();
+      ShowMenuStrip(false);
+      return;
+    }
+    const std::vector<MenuItem>& items = openIndex_ >= 0 ? menu_.items[openIndex_].items : menu_.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (MenuMnemonic(items[i].label) != vk) continue;
+      if (items[i].IsSubmenu()) {
+        OpenSubmenu(static_cast<int>(i));
+      } else if (!items[i].IsSeparator()) {
+        CloseMenu();
+        ShowMenuStrip(false);
+        PostMessage(WM_COMMAND, items[i].commandId, 0);
+      }
+      return;
+    }
+  }
+
+  void Relayout() {
+    StripFont* font = font_.get();
+    layout_ = MenuLayout::Compute(menu_, openIndex_, [font](const std::string& text) {
+      return font ? font->Measure(text) : static_cast<int>(text.size()) * 7;
+    });
+  }
+
+  void Redraw() {
+    if (!strip_ || !stripShown_.load()) return;
+    Relayout();
+    const uint32_t kText = 0xFF000000, kHotText = 0xFFFFFFFF;
+    if (SDL_Surface* s = SDL_GetWindowSurface(strip_)) {
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0xF0, 0xF0, 0xF0));
+      for (size_t i = 0; i < layout_.topBoxes.size(); ++i) {
+        const MenuBox& b = layout_.topBoxes[i];
+        bool hot = static_cast<int>(i) == hotTop_ || static_cast<int>(i) == openIndex_;
+        SDL_Rect r{b.x, b.y, b.width, b.height};
+        if (hot) SDL_FillRect(s, &r, SDL_MapRGB(s->format, 0x33, 0x99, 0xFF));
+        DrawText(s, MenuDisplayText(menu_.items[i].label), b.x + MenuLayout::kItemPadding, b.y + 3,
+                 hot ? kHotText : kText);
+      }
+      SDL_UpdateWindowSurface(strip_);
+    }
+    if (drop_ && openIndex_ >= 0) {
+      if (SDL_Surface* s = SDL_GetWindowSurface(drop_)) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0xF0, 0xF0, 0xF0));
+        const auto& items = menu_.items[openIndex_].items;
+        for (size_t i = 0; i < layout_.dropRows.size() && i < items.size(); ++i) {
+          MenuBox b = layout_.dropRows[i];
+          b.x -= layout_.dropBox.x;
+          b.y -= layout_.dropBox.y;
+          if (items[i].IsSeparator()) {
+            SDL_Rect line{b.x + 4, b.y + b.height / 2, b.width - 8, 1};
+            SDL_FillRect(s, &line, SDL_MapRGB(s->format, 0xA0, 0xA0, 0xA0));
+            continue;
+          }
+          bool hot = static_cast<int>(i) == hotRow_;
+          SDL_Rect r{b.x, b.y, b.width, b.height};
+          if (hot) SDL_FillRect(s, &r, SDL_MapRGB(s->format, 0x33, 0x99, 0xFF));
+          DrawText(s, MenuDisplayText(items[i].label), b.x + 2 * MenuLayout::kItemPadding, b.y + 3,
+                   hot ? kHotText : kText);
+        }
+        SDL_UpdateWindowSurface(drop_);
+      }
+    }
+  }
+
+  void DrawText(SDL_Surface* s, const std::string& text, int x, int y, uint32_t color) {
+    if (!font_ || s->format->BytesPerPixel != 4) return;
+    font_->Draw(s, text, x, y, color);
+  }
+
+  SDL_Window* window_ = nullptr;
+  Uint32 windowId_ = 0;
+  WindowRect savedRect_;
+  int lastWidth_ = 0, lastHeight_ = 0;
+
+  std::mutex warpMutex_;
+  bool warpPending_ = false;
+  int warpX_ = 0, warpY_ = 0;
+
+  Menu menu_;
+  MenuLayout layout_;
+  SDL_Window* strip_ = nullptr;
+  SDL_Window* drop_ = nullptr;
+  std::unique_ptr<StripFont> font_;
+  int openIndex_ = -1;
+  int hotTop_ = -1;
+  int hotRow_ = -1;
+  bool keyboardMenu_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> CreateSdlWindow(const WindowOptions& options, std::string* error) {
+  auto window = std::make_unique<SdlWindow>();
+  if (!window->Create(options, error)) return nullptr;
+  return window;
+}
+
+bool GetNativeClientArea(void* nativeWindow, WindowRect& area) {
+  if (!nativeWindow) return false;
+  auto* self = static_cast<Window*>(SDL_GetWindowData(static_cast<SDL_Window*>(nativeWindow), kWindowDataKey));
+  if (!self) return false;
+  area = self->GetClientArea();
+  return true;
+}
+
+}  // namespace velmora::platform
