@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -147,16 +148,18 @@ TEST(HeadlessTest, SecondCopyLeavesAtOnceWithZero) {
                                    "3000:first.png"};
   mkdir((dir / "run").c_str(), 0700);
   std::string result;
-  std::thread first([&] { result = std::to_string(test::RunCommand(argv, dir.path()).exitCode); });
+  std::atomic<bool> firstDone{false};
+  std::thread first([&] {
+    result = std::to_string(test::RunCommand(argv, dir.path()).exitCode);
+    firstDone = true;
+  });
   // Give it time to take the lock, then start a second copy.
   for (int i = 0; i < 100 && !std::ifstream(dir / "run/Velmora.lock"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  auto start = std::chrono::steady_clock::now();
   auto second = RunGame(dir, {"--headless", "--run-ms", "100000", "--snapshot", "0:second.png"});
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_FALSE(firstDone) << "the second copy must not wait for the first";
   first.join();
   EXPECT_EQ(result, "0");
   EXPECT_FALSE(std::ifstream(dir / "second.png")) << "the second copy ran";
