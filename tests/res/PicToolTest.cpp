@@ -1,0 +1,89 @@
+// velmora-tool pic, from outside.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PictureTestSupport.h"
+#include "res/PictureDecoders.h"
+#include "res/PictureEncoders.h"
+#include "res/PictureLoader.h"
+#include "support/TestSupport.h"
+
+namespace velmora {
+namespace {
+
+using test::Bgra;
+using test::MakeDib32;
+using test::PixelAt;
+using test::ReadFile;
+using test::RunCommand;
+using test::TempDir;
+using test::ToolPath;
+using test::WriteFile;
+
+// The PNG a decode wrote, as a 32-bit picture.
+DibPtr ReadPng(const std::string& path) {
+  std::string bytes = ReadFile(path);
+  return ConvertTo32Bit(DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), false);
+}
+
+Bgra Sample(int x, int y) {
+  return {static_cast<uint8_t>(40 * x), static_cast<uint8_t>(60 * y), 90, static_cast<uint8_t>(x == 1 ? 128 : 255)};
+}
+
+TEST(PicToolTest, EncodeEveryFormAndDecodeItBack) {
+  TempDir dir;
+  DibPtr source = MakeDib32(5, 3, Sample);
+  std::vector<uint8_t> png = EncodePngRgba(source.get());
+  WriteFile(dir / "in.png", std::string(png.begin(), png.end()));
+  for (const char* form : {"png", "hse", "mgf", "ig2", "bmp", "rle"}) {
+    std::string out = dir / (std::string("Pic_") + form + "." + form);
+    auto enc = RunCommand({ToolPath(), "pic", "encode", dir / "in.png", out});
+    ASSERT_EQ(enc.exitCode, 0) << form << enc.err;
+    auto dec = RunCommand({ToolPath(), "pic", "decode", out, dir / "out.png"});
+    ASSERT_EQ(dec.exitCode, 0) << form << dec.err;
+    DibPtr back = ReadPng(dir / "out.png");
+    ASSERT_NE(back, nullptr) << form;
+    const bool keepsAlpha = std::string(form) != "rle";
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        Bgra want = Sample(x, y);
+        if (!keepsAlpha) want[3] = 255;
+        EXPECT_EQ(PixelAt(back.get(), x, y), want) << form << " " << x << "," << y;
+      }
+    }
+  }
+  auto rle = RunCommand({ToolPath(), "pic", "encode", dir / "in.png", dir / "again.rle"});
+  EXPECT_NE(rle.err.find("alpha"), std::string::npos);  // the note about the lost alpha
+  EXPECT_EQ(RunCommand({ToolPath(), "pic", "encode", dir / "in.png", dir / "x.gif"}).exitCode, 2);
+  EXPECT_NE(RunCommand({ToolPath(), "pic", "encode", dir / "missing.png", dir / "x.rle"}).exitCode, 0);
+}
+
+TEST(PicToolTest, DecodeOptions) {
+  TempDir dir;
+  DibPtr source = MakeDib32(4, 2, [](int x, int) { return Bgra{30, 60, static_cast<uint8_t>(x * 60), 255}; });
+  std::vector<uint8_t> png = EncodePngRgba(source.get());
+  WriteFile(dir / "p.png", std::string(png.begin(), png.end()));
+
+  auto r = RunCommand({ToolPath(), "pic", "decode", "./p.png", "o.png", "--mask", "--filter", "GrayScale", "--half"},
+                      dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  DibPtr out = ReadPng(dir / "o.png");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(DibWidth(out.get()), 2);
+  EXPECT_EQ(DibHeight(out.get()), 1);
+  // 32-bit sources keep their alpha under --mask; grey of (30, 60, 0) and
+  // (30, 60, 60) is 30 and 50, halved to 40.
+  EXPECT_EQ(PixelAt(out.get(), 0, 0), (Bgra{40, 40, 40, 255}));
+
+  auto missing = RunCommand({ToolPath(), "pic", "decode", dir / "none.png", dir / "n.png"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_FALSE(missing.err.empty());
+  EXPECT_EQ(ReadFile(dir / "n.png"), "");
+  EXPECT_EQ(RunCommand({ToolPath(), "pic", "decode", dir / "p.png", dir / "n.png", "--filter", "mauve"}).exitCode, 2);
+  EXPECT_EQ(RunCommand({ToolPath(), "pic", "decode", dir / "p.png"}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace velmora
