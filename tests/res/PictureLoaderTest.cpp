@@ -22,7 +22,6 @@ using test::PixelAt;
 using test::TempDir;
 using test::WriteFile;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // A 3 x 2 RGBA picture with distinct pixels (3 wide, so 24-bit rows are padded).
