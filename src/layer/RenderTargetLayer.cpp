@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "base/AppTime.h"
 
@@ -17,15 +18,21 @@ CRenderTargetLayer::~CRenderTargetLayer() = default;
 
 void CRenderTargetLayer::SetTarget(const char* name) {
   targetName_ = name ? name : "";
-  hasTarget_ = !targetName_.empty();
+  target_ = layergfx::LayerTarget::Create(targetName_.c_str());
+  if (target_) target_->DropDeviceObjects();
 }
 
 bool CRenderTargetLayer::SetMask(const char* path) {
-  hasMask_ = false;
-  maskLeft_ = maskTop_ = 0;
-  maskRight_ = maskBottom_ = 1.0f;
-  (void)path;
-  return hasMask_;
+  mask_.reset();
+  if (path && *path) {
+    mask_ = layergfx::LayerImage::FromMask(path);
+    if (mask_) {
+      maskLeft_ = maskTop_ = 0;
+      maskRight_ = mask_->UScale();
+      maskBottom_ = mask_->VScale();
+    }
+  }
+  return mask_ != nullptr;
 }
 
 void CRenderTargetLayer::ResetView() {
@@ -108,28 +115,68 @@ int CRenderTargetLayer::OnVisibleChanged(bool visible) {
   return 0;
 }
 
-int CRenderTargetLayer::OnBroadcast(int, LayerParam, LayerParam) { return 0; }
+int CRenderTargetLayer::OnBroadcast(int code, LayerParam, LayerParam) {
+  if (code == kBroadcastShown) {
+    if (mask_) mask_->ReloadTextures();
+    if (target_) target_->RebuildDeviceObjects();
+  } else if (code == kBroadcastHidden) {
+    if (mask_) mask_->ReleaseTextures();
+    if (target_) target_->DropDeviceObjects();
+  }
+  return 0;
+}
 
 int CRenderTargetLayer::GetDebugText(char* buffer, int size) { return CFrameLayer::GetDebugText(buffer, size); }
 
 LayerRect CRenderTargetLayer::QuadRect(const DrawContext& context) const { return context.bounds; }
 
 void CRenderTargetLayer::FillQuad(const DrawContext& context, RenderQuad& quad) {
-  uint32_t colour = (static_cast<uint32_t>(context.opacity) << 24) | 0xFFFFFFu;
+  uint32_t colour = (static_cast<uint32_t>(context.opacity & 0xFF) << 24) | 0xFFFFFFu;
   LayerRect r = QuadRect(context);
+  float hu = target_ ? target_->HalfU() : 0;
+  float hv = target_ ? target_->HalfV() : 0;
+  float su = target_ ? target_->UScale() : 0;
+  float sv = target_ ? target_->VScale() : 0;
+  float ml = mask_ ? maskLeft_ : 0, mt = mask_ ? maskTop_ : 0;
+  float mr = mask_ ? maskRight_ : 0, mb = mask_ ? maskBottom_ : 0;
   const float xs[4] = {float(r.left), float(r.left), float(r.right), float(r.right)};
   const float ys[4] = {float(r.top), float(r.bottom), float(r.bottom), float(r.top)};
+  const float u0[4] = {hu, hu, su, su};
+  const float v0[4] = {hv, sv, sv, hv};
+  const float u1[4] = {ml, ml, mr, mr};
+  const float v1[4] = {mt, mb, mb, mt};
   for (int i = 0; i < 4; ++i) {
     QuadVertex& v = quad.corner[i];
-    v.x = xs[i];
-    v.y = ys[i];
-    v.z = 0;
-    v.rhw = 1.0f;
-    v.colour = colour;
+    v = {xs[i], ys[i], 0, 1.0f, colour, u0[i], v0[i], u1[i], v1[i]};
   }
 }
 
-void CRenderTargetLayer::DrawQuad(const RenderQuad&) {}
+void CRenderTargetLayer::DrawQuad(const RenderQuad& quad) {
+  if (!target_ || !target_->Texture()) return;
+  const QuadVertex* c = quad.corner;
+  bool oneToOne = c[2].x - c[0].x == kScreenWidth && c[2].y - c[0].y == kScreenHeight;
+  auto f = oneToOne ? layergfx::Filter::Point : layergfx::Filter::Linear;
+  layergfx::SetSamplerFilters(0, f, f, f);
+  layergfx::SetSamplerFilters(1, layergfx::Filter::Linear, layergfx::Filter::Linear, layergfx::Filter::Linear);
+  layergfx::SetBlendMode(0);
+  layergfx::LayerVertex v[4];
+  for (int i = 0; i < 4; ++i)
+    v[i] = {c[i].x, c[i].y, c[i].z, c[i].rhw, c[i].colour, c[i].u0, c[i].v0, c[i].u1, c[i].v1};
+  platform::RenderTexture* mask = mask_ && !mask_->Tiles().empty() ? mask_->Tiles().front().texture : nullptr;
+  if (combineMode_ == 1 && mask) {
+    // The mask on stage 0, the target on stage 1.
+    for (auto& vertex : v) {
+      std::swap(vertex.u0, vertex.u1);
+      std::swap(vertex.v0, vertex.v1);
+    }
+    layergfx::DrawFan(v, 4, layergfx::StageSetup::MaskThreshold, mask, target_->Texture());
+  } else if (mask) {
+    layergfx::DrawFan(v, 4, layergfx::StageSetup::MaskMultiply, target_->Texture(), mask);
+  } else {
+    layergfx::DrawFan(v, 4, layergfx::StageSetup::Texture, target_->Texture(), nullptr);
+  }
+  layergfx::RestoreSamplerFilters(0);
+}
 
 void CRenderTargetLayer::Draw(const DrawContext& context) {
   FillQuad(context, quad_);
@@ -137,10 +184,17 @@ void CRenderTargetLayer::Draw(const DrawContext& context) {
 }
 
 void CRenderTargetLayer::DrawTree(const DrawContext& parentContext) {
-  if (!hasTarget_ || !IsVisible() || opacity_ == 0) return;
+  if (!target_ || !IsVisible() || opacity_ == 0) return;
+  if (!target_->Bind()) {
+    target_->DropDeviceObjects();
+    target_->RebuildDeviceObjects();
+    if (!target_->Bind()) return;
+  }
   DrawContext full;
   for (int i = 0; i < GetChildCount(); ++i) GetChildAt(i)->DrawTree(full);
+  target_->Unbind();
   Draw(MakeChildContext(parentContext));
+  if (flags_ & kLayerClip) layergfx::SetClipRect(nullptr);
 }
 
 }  // namespace velmora

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "layer/FrameLayer.h"
+#include "layer/LayerGraphics.h"
 
 namespace velmora {
 
@@ -57,10 +58,11 @@ class CRenderTargetLayer : public CFrameLayer {
   // they are built when the layer becomes active.
   void SetTarget(const char* name);
   const std::string& GetTargetName() const { return targetName_; }
-  bool HasTarget() const { return hasTarget_; }
+  bool HasTarget() const { return target_ != nullptr; }
+  layergfx::LayerTarget* GetTarget() const { return target_.get(); }
   // Replaces the mask picture; returns whether a mask is set.
   bool SetMask(const char* path);
-  bool HasMask() const { return hasMask_; }
+  bool HasMask() const { return mask_ != nullptr; }
 
   void ZoomTo(int percent);
   void PanTo(int x, int y);
@@ -75,8 +77,8 @@ class CRenderTargetLayer : public CFrameLayer {
   // output rectangle).
   virtual LayerRect QuadRect(const DrawContext& context) const;
 
-  bool hasTarget_ = false;
-  bool hasMask_ = false;
+  std::unique_ptr<layergfx::LayerTarget> target_;
+  std::unique_ptr<layergfx::LayerImage> mask_;
   float maskLeft_ = 0, maskTop_ = 0, maskRight_ = 1.0f, maskBottom_ = 1.0f;
   LayerRect startRect_{};
   LayerRect viewRect_{};

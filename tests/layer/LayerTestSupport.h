@@ -84,21 +84,26 @@ class ScopedFakeHost {
   FakeHost host;
 };
 
-// A game folder for a test: Screen.pak made from tests/layer/fixtures/Screen
-// with velmora-tool, and the working folder moved into it (game paths are
-// relative to the working folder) until the end of the scope.
+// A game folder for tests: Screen.pak made once per test program from
+// tests/layer/fixtures/Screen with velmora-tool; the working folder is moved
+// into it (game paths are relative to the working folder) for the scope.
 class ScopedGameFolder {
  public:
   ScopedGameFolder() {
-    auto made = RunCommand({ToolPath(), "pak", "create", TestsDir() + "/layer/fixtures/Screen", dir_ / "Screen.pak"});
-    ok_ = made.exitCode == 0;
-    EXPECT_TRUE(ok_) << made.err;
+    static TempDir dir;
+    static bool made = [] {
+      auto r = RunCommand({ToolPath(), "pak", "create", TestsDir() + "/layer/fixtures/Screen", dir / "Screen.pak"});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      return r.exitCode == 0;
+    }();
+    ok_ = made;
+    path_ = dir.path();
     char* cwd = getcwd(nullptr, 0);
     if (cwd) {
       previous_ = cwd;
       free(cwd);
     }
-    EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    EXPECT_EQ(chdir(path_.c_str()), 0);
   }
   ~ScopedGameFolder() {
     if (!previous_.empty()) {
@@ -106,10 +111,10 @@ class ScopedGameFolder {
     }
   }
   bool ok() const { return ok_; }
-  const std::string& path() const { return dir_.path(); }
+  const std::string& path() const { return path_; }
 
  private:
-  TempDir dir_;
+  std::string path_;
   std::string previous_;
   bool ok_ = false;
 };
