@@ -41,7 +41,8 @@ bool CMsgboxLayer::LoadDesign(const char* design, const char* text) {
   std::string path = std::string(kMsgboxDesignFolder) + (design ? design : "") + ".csv";
   CCsvTable table(path);
   DeleteAllChildren();
-  if (table.GetKind() == CCsvTable::kNotFound || table.RowCount() < 1) return false;
+  // Without row 5 (the first button) nothing could ever answer the box.
+  if (table.GetKind() == CCsvTable::kNotFound || table.RowCount() < 5) return false;
   CFrameLayer* background = nullptr;
   for (int n = 1; n <= table.RowCount(); ++n) {
     CFrameLayer* child = nullptr;

@@ -132,7 +132,8 @@ TEST_F(MsgboxTest, DraggingKeepsTheBoxOnScreen) {
 TEST_F(MsgboxTest, SecondBoxAndMissingDesignReturnMinusOne) {
   ASSERT_TRUE(game_.ok());
   EXPECT_EQ(ShowMessageBox(nullptr, "nosuchdesign", "x"), -1);
-  ASSERT_EQ(fake_.host.messages.size(), 1u);
+  EXPECT_EQ(ShowMessageBox(nullptr, "mbnobutton", "x"), -1);  // nothing could answer it
+  ASSERT_EQ(fake_.host.messages.size(), 2u);
   EXPECT_EQ(fake_.host.messages[0].substr(0, 22), "CMsgboxLayer : Error: ");
   EXPECT_EQ(Root()->FindChild(997), nullptr);
   EXPECT_FALSE(fake_.host.inModal);
