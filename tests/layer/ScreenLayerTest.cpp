@@ -2,9 +2,11 @@
 
 #include "layer/BoundingLayer.h"
 #include "layer/LayerTestSupport.h"
+#include "layer/LayoutBuilder.h"
 #include "layer/PushButtonLayer.h"
 #include "layer/ScreenList.h"
 #include "layer/ScreenSwitch.h"
+#include "layer/SpriteLayer.h"
 
 namespace velmora::test {
 namespace {
@@ -178,6 +180,40 @@ TEST_F(ScreenSwitchTest, ProtocolAndHistory) {
   EXPECT_EQ(manager_->ScreenHistory(), (std::vector<CFrameLayer*>{a}));
   EXPECT_FALSE(SwitchScreenNow(*manager_, &transition, nullptr, nullptr));
   EXPECT_EQ(manager_->GetCurrentScreen(), c);
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+class LayoutBuilderTest : public LayerTest {
+ protected:
+  ScopedGameFolder game_;
+};
+
+TEST_F(LayoutBuilderTest, RowsBecomeSpritesAndHitAreas) {
+  ASSERT_TRUE(game_.ok());
+  CScreenLayer screen(Root(), 0);
+  EXPECT_EQ(BuildLayout(&screen, ".\\Screen.pak|Title|"), 8);
+  ASSERT_EQ(screen.GetChildCount(), 8);
+  for (int id = 1; id <= 8; ++id) {
+    CFrameLayer* child = screen.FindChild(id);
+    ASSERT_NE(child, nullptr) << id;
+    EXPECT_TRUE(child->IsVisible()) << id;
+    EXPECT_EQ(child->GetOpacity(), 255);
+    EXPECT_EQ(dynamic_cast<CSpriteLayer*>(child) != nullptr, id != 8) << id;
+  }
+  LayerRect r;
+  screen.FindChild(3)->GetRect(r);
+  EXPECT_EQ(r, (LayerRect{200, 330, 296, 426}));
+  CFrameLayer* start = screen.FindChild(8);
+  EXPECT_TRUE(start->IsEnabled());
+  EXPECT_EQ(start->GetTabIndex(), 8);
+  start->GetAbsRect(r);
+  EXPECT_EQ(r, (LayerRect{420, 470, 600, 510}));
+  EXPECT_EQ(BuildLayout(&screen, ".\\Screen.pak|Nothing|"), 0);
 }
 
 }  // namespace
