@@ -17,6 +17,7 @@ namespace velmora {
 class CAppWnd;
 class CAppSystem;
 class CDeviceSet;
+class CGraphicsDevice;
 class CSoundInstance;
 class CTextureCache;
 class CLayerManager;
@@ -29,6 +30,7 @@ struct CAppContext {
   CAppWnd* mainWindow = nullptr;
   CAppSystem* system = nullptr;
   CDeviceSet* deviceSet = nullptr;
+  CGraphicsDevice* graphicsDevice = nullptr;  // not owned: the device set's graphics device
   CNameMap<CSoundInstance>* soundInstances = nullptr;
   CTextureCache* textureCache = nullptr;
   CLayerManager* layerManager = nullptr;

@@ -14,9 +14,11 @@
 //   vectors, see RenderMath.h), are clipped to 0 <= z <= w and mapped by the
 //   viewport; pre-transformed vertices give screen x, y, z and 1/w directly.
 // - User clip planes are given in world space; the device moves them into
-//   clip space with the current view * projection, and clips both kinds of
-//   vertices against them (pre-transformed ones through the viewport).
-// - Drawing is scissored to the viewport.
+//   clip space with the current view * projection and clips untransformed
+//   vertices against them. Pre-transformed vertices have no world position
+//   and are not clipped by them.
+// - Drawing is scissored to the viewport (the only clipping of
+//   pre-transformed vertices).
 // - Two texture stages combine the diffuse colour and the textures; a stage
 //   whose texture is unset reads opaque white. Texture addressing is BORDER
 //   with border colour 0.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -120,8 +121,10 @@ constexpr int kAttrs = 8;
 namespace soft_detail {
 
 struct ClipVertex {
-  float h[4];     // homogeneous position (clip space, or screen * w for pre-transformed)
-  float clip[4];  // clip-space position, for the plane distances
+  // Homogeneous position (clip space, or screen * w for pre-transformed
+  // vertices) in double precision: clip planes cut near-parallel geometry
+  // and float would move the cut by a noticeable part of a pixel.
+  double h[4];
   float a[kAttrs];
 };
 
@@ -734,17 +737,18 @@ void SoftRenderDevice::DrawPolygon(ClipVertex* poly, int count, bool transformed
   for (int i = 0; i < count; ++i) {
     const ClipVertex& c = poly[i];
     ScreenVertex& s = sv[i];
-    float w = c.h[3];
+    double w = c.h[3];
     if (!(w > 0) && !(w < 0)) return;
-    float inv = 1.0f / w;
+    double inv = 1.0 / w;
     if (transformed) {
-      s.x = c.h[0] * inv, s.y = c.h[1] * inv, s.z = c.h[2] * inv;
+      s.x = static_cast<float>(c.h[0] * inv), s.y = static_cast<float>(c.h[1] * inv);
+      s.z = static_cast<float>(c.h[2] * inv);
     } else {
-      s.x = vp.x + (c.h[0] * inv + 1) * vp.width * 0.5f;
-      s.y = vp.y + (1 - c.h[1] * inv) * vp.height * 0.5f;
-      s.z = vp.minZ + c.h[2] * inv * (vp.maxZ - vp.minZ);
+      s.x = static_cast<float>(vp.x + (c.h[0] * inv + 1) * vp.width * 0.5);
+      s.y = static_cast<float>(vp.y + (1 - c.h[1] * inv) * vp.height * 0.5);
+      s.z = static_cast<float>(vp.minZ + c.h[2] * inv * (vp.maxZ - vp.minZ));
     }
-    s.rhw = inv;
+    s.rhw = static_cast<float>(inv);
     std::copy(c.a, c.a + kAttrs, s.a);
   }
   if (fillMode_ == FillMode::Wireframe) {
@@ -764,15 +768,66 @@ void SetAttributes(ClipVertex& c, uint32_t diffuse, float u0, float v0, float u1
   c.a[4] = u0, c.a[5] = v0, c.a[6] = u1, c.a[7] = v1;
 }
 
-ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
   ClipVertex r;
-  for (int i = 0; i < 4; ++i)
-    r.h[i] = a.h[i] + t * (b.h[i] - a.h[i]), r.clip[i] = a.clip[i] + t * (b.clip[i] - a.clip[i]);
-  for (int k = 0; k < kAttrs; ++k) r.a[k] = a.a[k] + t * (b.a[k] - a.a[k]);
+  for (int i = 0; i < 4; ++i) r.h[i] = a.h[i] + t * (b.h[i] - a.h[i]);
+  for (int k = 0; k < kAttrs; ++k) r.a[k] = static_cast<float>(a.a[k] + t * (b.a[k] - a.a[k]));
   return r;
 }
 
-float Dot4(const Vec4& p, const float* c) { return p.x * c[0] + p.y * c[1] + p.z * c[2] + p.w * c[3]; }
+struct PlaneD {
+  double x, y, z, w;
+};
+
+double Dot4(const PlaneD& p, const double* c) { return p.x * c[0] + p.y * c[1] + p.z * c[2] + p.w * c[3]; }
+
+using MatrixD = std::array<std::array<double, 4>, 4>;
+
+MatrixD ToDouble(const Matrix4& m) {
+  MatrixD r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) r[i][j] = m.m[i][j];
+  }
+  return r;
+}
+
+MatrixD Multiply(const MatrixD& a, const MatrixD& b) {
+  MatrixD r{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k) r[i][j] += a[i][k] * b[k][j];
+    }
+  }
+  return r;
+}
+
+bool InverseD(const MatrixD& in, MatrixD* out) {
+  double a[4][8];
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) a[i][j] = in[i][j], a[i][j + 4] = i == j ? 1.0 : 0.0;
+  }
+  for (int col = 0; col < 4; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < 4; ++r) {
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    }
+    if (std::fabs(a[pivot][col]) < 1e-300) return false;
+    if (pivot != col) {
+      for (int j = 0; j < 8; ++j) std::swap(a[pivot][j], a[col][j]);
+    }
+    double inv = 1.0 / a[col][col];
+    for (int j = 0; j < 8; ++j) a[col][j] *= inv;
+    for (int r = 0; r < 4; ++r) {
+      if (r == col || a[r][col] == 0) continue;
+      double f = a[r][col];
+      for (int j = 0; j < 8; ++j) a[r][j] -= f * a[col][j];
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) (*out)[i][j] = a[i][j + 4];
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -811,19 +866,17 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
   r.zWrite = zEnable_ && zWrite_;  // without a depth test nothing is written either
 
   // Planes in clip space: user planes move there through (view * proj)^-1.
-  Vec4 planes[kClipPlaneCount + 6];
+  PlaneD planes[kClipPlaneCount + 6];
   int planeCount = 0;
-  Matrix4 viewProj = view_ * projection_, inv;
-  if (clipMask_ && Inverse(viewProj, &inv)) {
+  const MatrixD viewProj = Multiply(ToDouble(view_), ToDouble(projection_));
+  MatrixD inv;
+  if (!kTransformed && clipMask_ && InverseD(viewProj, &inv)) {
     for (int i = 0; i < kClipPlaneCount; ++i) {
       if (!(clipMask_ & (1u << i))) continue;
       const Vec4& p = clipPlanes_[i];
-      Vec4 q;
-      q.x = inv.m[0][0] * p.x + inv.m[0][1] * p.y + inv.m[0][2] * p.z + inv.m[0][3] * p.w;
-      q.y = inv.m[1][0] * p.x + inv.m[1][1] * p.y + inv.m[1][2] * p.z + inv.m[1][3] * p.w;
-      q.z = inv.m[2][0] * p.x + inv.m[2][1] * p.y + inv.m[2][2] * p.z + inv.m[2][3] * p.w;
-      q.w = inv.m[3][0] * p.x + inv.m[3][1] * p.y + inv.m[3][2] * p.z + inv.m[3][3] * p.w;
-      planes[planeCount++] = q;
+      double q[4];
+      for (int k = 0; k < 4; ++k) q[k] = inv[k][0] * p.x + inv[k][1] * p.y + inv[k][2] * p.z + inv[k][3] * p.w;
+      planes[planeCount++] = {q[0], q[1], q[2], q[3]};
     }
   }
   if (!kTransformed) {
@@ -834,23 +887,14 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
     planes[planeCount++] = {0, 1, 0, 16};
     planes[planeCount++] = {0, -1, 0, 16};
   }
-  Matrix4 wvp = world_ * viewProj;
-  const Viewport vp = viewport_;
+  const MatrixD wvp = Multiply(ToDouble(world_), viewProj);
 
   auto convert = [&](const V& in, ClipVertex& c) {
     if constexpr (kTransformed) {
-      float w = (in.rhw > 0 && std::isfinite(in.rhw)) ? 1.0f / in.rhw : 1.0f;
+      double w = (in.rhw > 0 && std::isfinite(in.rhw)) ? 1.0 / in.rhw : 1.0;
       c.h[0] = in.x * w, c.h[1] = in.y * w, c.h[2] = in.z * w, c.h[3] = w;
-      float vw = vp.width > 0 ? static_cast<float>(vp.width) : 1.0f;
-      float vh = vp.height > 0 ? static_cast<float>(vp.height) : 1.0f;
-      float dz = vp.maxZ - vp.minZ != 0 ? vp.maxZ - vp.minZ : 1.0f;
-      c.clip[0] = ((in.x - vp.x) * 2 / vw - 1) * w;
-      c.clip[1] = (1 - (in.y - vp.y) * 2 / vh) * w;
-      c.clip[2] = (in.z - vp.minZ) / dz * w;
-      c.clip[3] = w;
     } else {
-      Vec4 p = Transform(Vec3{in.x, in.y, in.z}, wvp);
-      c.h[0] = c.clip[0] = p.x, c.h[1] = c.clip[1] = p.y, c.h[2] = c.clip[2] = p.z, c.h[3] = c.clip[3] = p.w;
+      for (int k = 0; k < 4; ++k) c.h[k] = in.x * wvp[0][k] + in.y * wvp[1][k] + in.z * wvp[2][k] + wvp[3][k];
     }
     SetAttributes(c, in.diffuse, in.u0, in.v0, in.u1, in.v1);
   };
@@ -868,7 +912,7 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
       for (int i = 0; i < n; ++i) {
         const ClipVertex& s = cur[i];
         const ClipVertex& e = cur[(i + 1) % n];
-        float ds = Dot4(planes[p], s.clip), de = Dot4(planes[p], e.clip);
+        double ds = Dot4(planes[p], s.h), de = Dot4(planes[p], e.h);
         if (ds >= 0) next[m++] = s;
         if ((ds >= 0) != (de >= 0)) next[m++] = Lerp(s, e, ds / (ds - de));
       }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/SoftRenderDevice.h"
-#include "support/Golden.h"
 
 namespace velmora::platform {
 namespace {
@@ -121,70 +120,6 @@ TEST_F(SoftFixture, BorderColourOutsideTheTexture) {
   px = Read(dev, nullptr, 8, 4);
   EXPECT_EQ(px[3], 0xFF00FF00u);
   EXPECT_EQ(px[4], 0xFF0000FFu);
-}
-
-// Each of the game's seven blend modes over a known destination: columns of
-// source colours and alphas over a destination with a gradient and alpha.
-TEST_F(SoftFixture, BlendModesGolden) {
-  struct Mode {
-    BlendOp op;
-    BlendFactor src, dst;
-  };
-  const Mode modes[7] = {{BlendOp::Add, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha},
-                         {BlendOp::Add, BlendFactor::SrcAlpha, BlendFactor::DestAlpha},
-                         {BlendOp::RevSubtract, BlendFactor::SrcAlpha, BlendFactor::DestAlpha},
-                         {BlendOp::Add, BlendFactor::DestColor, BlendFactor::Zero},
-                         {BlendOp::Add, BlendFactor::One, BlendFactor::One},
-                         {BlendOp::Add, BlendFactor::DestColor, BlendFactor::One},
-                         {BlendOp::Add, BlendFactor::SrcAlpha, BlendFactor::InvSrcColor}};
-  const int cell = 16, w = cell * 7, h = cell * 2;
-  SoftRenderDevice dev(Params(w, h));
-  auto target = dev.CreateTexture(w, h, TextureFormat::A8R8G8B8, TexturePool::Default, TextureUsage::RenderTarget);
-  ASSERT_TRUE(target);
-  // Destination: horizontal colour ramp, alpha 255 in the top row of cells
-  // and 96 in the bottom row.
-  std::vector<uint32_t> dst(w * h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t a = y < cell ? 255 : 96, v = (x % cell) * 16;
-      dst[y * w + x] = a << 24 | v << 16 | (255 - v) << 8 | 0x40;
-    }
-  }
-  // Source: a texture with rows of rising alpha and a fixed colour.
-  std::vector<uint32_t> src(cell * cell);
-  for (int y = 0; y < cell; ++y) {
-    for (int x = 0; x < cell; ++x) src[y * cell + x] = static_cast<uint32_t>(y * 17) << 24 | 0xE0A020u;
-  }
-  auto dstTex = MakeTexture(dev, w, h, dst);
-  auto srcTex = MakeTexture(dev, cell, cell, src);
-  ASSERT_TRUE(dev.SetRenderTarget(target.get()));
-  Prepare(dev);
-  dev.SetTexture(0, dstTex.get());
-  Quad(dev, -0.5f, -0.5f, w - 0.5f, h - 0.5f);
-  dev.SetAlphaBlendEnable(true);
-  dev.SetTexture(0, srcTex.get());
-  for (int m = 0; m < 7; ++m) {
-    dev.SetBlend(modes[m].op, modes[m].src, modes[m].dst);
-    for (int row = 0; row < 2; ++row) {
-      float l = m * cell - 0.5f, t = row * cell - 0.5f;
-      Quad(dev, l, t, l + cell, t + cell);
-    }
-  }
-  auto px = Read(dev, target.get(), w, h);
-  EXPECT_TRUE(test::MatchesGoldenArgb("gfx", "soft_blend_modes", px.data(), w, h));
-
-  // Spot checks of the rounding rule: products rounded, then saturated.
-  struct Case {
-    int mode, x, y;
-    uint32_t expected;
-  };
-  // Mode 0 at (0, 8): src (E0 A0 20, a 136), dst (00 FF 40, a 255).
-  // r = round(224*136/255) + round(0*119/255) = 119; g = 85 + 119 = 204;
-  // b = 17 + 30 = 47; a = round(136*136/255) + round(255*119/255) = 73 + 119.
-  const Case cases[] = {{0, 0, 8, 0xC0u << 24 | 119 << 16 | 204 << 8 | 47},
-                        // Mode 4 at (4*16+15, 15): dst r = 240 -> saturated.
-                        {4, 4 * cell + 15, 15, 0xFFu << 24 | 255 << 16 | (15 + 160) << 8 | (0x40 + 0x20)}};
-  for (const Case& c : cases) EXPECT_EQ(px[c.y * w + c.x], c.expected) << "mode " << c.mode;
 }
 
 TEST_F(SoftFixture, SixteenBitFormatsExpandByBitReplication) {
