@@ -48,9 +48,10 @@ bool CThread::HasThread() const {
 
 bool CThread::Start() {
   std::lock_guard lock(mutex_);
-  if (started_) return false;
   // A thread that ended by itself is collected before a new one starts.
+  if (started_ && !exitEvent_.IsSet()) return false;
   thread_.Join();
+  started_ = false;
   running_ = true;
   stopEvent_.Reset();
   exitEvent_.Reset();
@@ -71,11 +72,11 @@ bool CThread::Start() {
 
 void CThread::ThreadMain() {
   Run();
-  {
-    std::lock_guard live(g_liveMutex);
-    g_live.erase(std::find(g_live.begin(), g_live.end(), this));
-  }
+  // Signalled before leaving the live list, so that a thread seen as gone by
+  // WaitForIdleThreads can be started again at once.
   exitEvent_.Set();
+  std::lock_guard live(g_liveMutex);
+  g_live.erase(std::find(g_live.begin(), g_live.end(), this));
 }
 
 bool CThread::Sleep(uint32_t ms) {
