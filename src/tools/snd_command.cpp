@@ -1,19 +1,26 @@
 // velmora-tool snd: decodes a sound resource through the game's own stream
 // decoders.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/AppTime.h"
+#include "platform/AudioDeviceNull.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundInstance.h"
 #include "sound/SoundStream.h"
+#include "sound/Thread.h"
 #include "tools/ToolCommand.h"
 
 namespace velmora::tools {
 
 namespace {
 
-constexpr const char* kUsage = "decode RESOURCEPATH OUT.wav";
+constexpr const char* kUsage = "decode RESOURCEPATH OUT.wav | play RESOURCEPATH OUT.wav MS [LOOPSTART LOOPEND]";
 
 void PutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -51,13 +58,60 @@ int SndDecode(const std::string& path, const std::string& outPath) {
   return 0;
 }
 
+bool ParseCount(const char* text, uint32_t* value) {
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (!*text || *end || v > 0xFFFFFFFFull || text[0] == '-') return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Plays the sound as the game does (a sound instance: its ring, streaming
+// thread and loop points) on the null output for `ms` milliseconds of a
+// manual clock, and writes the 44.1 kHz stereo mix.
+int SndPlay(const std::string& path, const std::string& outPath, uint32_t ms, bool loop, uint32_t loopStart,
+            uint32_t loopEnd) {
+  std::string gamePath = path;
+  if (auto sjis = platform::Utf8ToSjis(path)) gamePath = *sjis;
+  platform::ManualClock clock(1);
+  platform::ScopedClock scope(clock);
+  CSoundDevice device;
+  device.Create("null");
+  auto* output = static_cast<platform::NullAudioDevice*>(device.Output());
+  CreateSoundInstanceRegistry();
+  CSoundInstance* sound = CSoundInstance::Create(gamePath);
+  if (!sound) {
+    DestroySoundInstanceRegistry();
+    return ToolError(1, "snd play: cannot open or play '" + path + "' (.wav or .ogg)");
+  }
+  sound->SetLoopPoints(loopStart, loopEnd);
+  output->StartCapture(outPath);
+  sound->Play(loop);
+  for (uint32_t i = 0; i < ms; ++i) {
+    CThread::WaitForIdleThreads();
+    clock.Advance(1);
+  }
+  CThread::WaitForIdleThreads();
+  const bool written = output->FinishCapture();
+  sound->Release();
+  DestroySoundInstanceRegistry();
+  return written ? 0 : ToolError(1, "snd play: cannot write '" + outPath + "'");
+}
+
 int RunSnd(int argc, char** argv) {
   const std::string verb = argc > 1 ? argv[1] : "";
   if (verb == "decode" && argc == 4) return SndDecode(argv[2], argv[3]);
+  uint32_t ms = 0, loopStart = 0, loopEnd = 0;
+  if (verb == "play" && argc == 5 && ParseCount(argv[4], &ms)) return SndPlay(argv[2], argv[3], ms, false, 0, 0);
+  if (verb == "play" && argc == 7 && ParseCount(argv[4], &ms) && ParseCount(argv[5], &loopStart) &&
+      ParseCount(argv[6], &loopEnd)) {
+    return SndPlay(argv[2], argv[3], ms, true, loopStart, loopEnd);
+  }
   return ToolError(2, std::string("usage: velmora-tool snd ") + kUsage);
 }
 
-ToolRegistration registration{"snd", kUsage, "decode a .wav or .ogg resource into a plain PCM WAV file", &RunSnd};
+ToolRegistration registration{"snd", kUsage, "decode a sound resource, or play it as the game does into a WAV file",
+                              &RunSnd};
 
 }  // namespace
 

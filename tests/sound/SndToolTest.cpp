@@ -53,16 +53,44 @@ TEST(SndTool, DecodesOggLikeOggdecFromInsideAnArchive) {
   EXPECT_EQ(test::ReadFile(dir / "w.wav"), wav);
 }
 
+TEST(SndTool, PlaysASoundWithItsLoopPointsIntoAWavFile) {
+  test::TempDir dir;
+  // 1 s of mono at 22.05 kHz whose samples count up: the mix shows where the
+  // loop went back.
+  std::vector<int16_t> ramp;
+  for (int i = 0; i < 22050; ++i) ramp.push_back(static_cast<int16_t>(i));
+  test::WriteFile(dir / "m.wav", test::MakeWav(1, 22050, 16, test::Pcm16(ramp)));
+  auto r = RunCommand({ToolPath(), "snd", "play", dir / "m.wav", dir / "out.wav", "1500", "1000", "15000"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const WavParts out = SplitWav(test::ReadFile(dir / "out.wav"));
+  ASSERT_EQ(out.data.size(), 1500u * 441 / 10 * 4);
+  auto left = [&](size_t frame) {
+    return static_cast<int16_t>(static_cast<uint8_t>(out.data[4 * frame]) |
+                                (static_cast<uint8_t>(out.data[4 * frame + 1]) << 8));
+  };
+  // Two output frames per source frame; after the loop end (15000) comes the
+  // loop start (1000), interpolated on the way.
+  EXPECT_EQ(left(2 * 14000), 14000);
+  EXPECT_EQ(left(2 * 15000 + 2), 1001);
+  EXPECT_EQ(left(2 * (15000 + 14000) + 2), 1001);
+}
+
 TEST(SndTool, ReportsBadArgumentsAndMissingSounds) {
   test::TempDir dir;
+  const char* kUsage =
+      "velmora-tool: usage: velmora-tool snd decode RESOURCEPATH OUT.wav | play RESOURCEPATH OUT.wav MS [LOOPSTART "
+      "LOOPEND]\n";
   struct Case {
     std::vector<std::string> args;
     int exit;
     const char* err;
   };
   const std::vector<Case> cases = {
-      {{"snd"}, 2, "velmora-tool: usage: velmora-tool snd decode RESOURCEPATH OUT.wav\n"},
-      {{"snd", "decode", "x.wav"}, 2, "velmora-tool: usage: velmora-tool snd decode RESOURCEPATH OUT.wav\n"},
+      {{"snd"}, 2, kUsage},
+      {{"snd", "decode", "x.wav"}, 2, kUsage},
+      {{"snd", "play", "x.wav", "o.wav", "-5"}, 2, kUsage},
+      {{"snd", "play", "x.wav", "o.wav", "10", "5"}, 2, kUsage},
+      {{"snd", "play", dir / "none.wav", dir / "o.wav", "10"}, 1, nullptr},
       {{"snd", "decode", dir / "none.ogg", dir / "o.wav"}, 1, nullptr},
       {{"snd", "decode", dir / "x.mp3", dir / "o.wav"}, 1, nullptr},
   };
