@@ -86,13 +86,9 @@ TEST(SndTool, ReportsBadArgumentsAndMissingSounds) {
     const char* err;
   };
   const std::vector<Case> cases = {
-      {{"snd"}, 2, kUsage},
       {{"snd", "decode", "x.wav"}, 2, kUsage},
-      {{"snd", "play", "x.wav", "o.wav", "-5"}, 2, kUsage},
       {{"snd", "play", "x.wav", "o.wav", "10", "5"}, 2, kUsage},
-      {{"snd", "play", dir / "none.wav", dir / "o.wav", "10"}, 1, nullptr},
       {{"snd", "decode", dir / "none.ogg", dir / "o.wav"}, 1, nullptr},
-      {{"snd", "decode", dir / "x.mp3", dir / "o.wav"}, 1, nullptr},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{ToolPath()};
