@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace velmora {
 
@@ -24,6 +25,15 @@ class CMersenneTwister {
   uint32_t Next() {
     if (index_ >= kStateSize) GenerateBlock();
     return output_[index_++];
+  }
+  // Draws every output left in the current block at once (a fresh block
+  // when none is left): the values Next() would return, in the same order.
+  // Valid until the next draw. For keystreams over large buffers.
+  std::span<const uint32_t> TakeBlock() {
+    if (index_ >= kStateSize) GenerateBlock();
+    std::span<const uint32_t> block(output_.data() + index_, static_cast<size_t>(kStateSize - index_));
+    index_ = kStateSize;
+    return block;
   }
 
  private:

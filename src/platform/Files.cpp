@@ -36,7 +36,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -126,22 +126,31 @@ bool MakeDirectories(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
+  // Read straight into a buffer of the file's size; a file that grows
+  // meanwhile is read on to its end.
   std::vector<uint8_t> bytes;
+  struct stat st {};
+  size_t expected = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  bytes.resize(expected);
+  size_t got = expected ? std::fread(bytes.data(), 1, expected, f) : 0;
+  bytes.resize(got);
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  if (got == expected) {
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  }
   bool ok = !std::ferror(f);
   std::fclose(f);
   if (!ok) return std::nullopt;
