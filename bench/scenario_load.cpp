@@ -1,0 +1,85 @@
+// Loading a 20 MB Scenario.dat against the floor of reading the same bytes
+// and XORing them with a keystream computed beforehand. The target: the
+// loader takes at most 1.3 x the floor.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/MersenneTwister.h"
+#include "platform/Files.h"
+#include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioImageFile.h"
+
+namespace {
+
+using velmora::CScenarioCompile;
+
+void PutRecord(std::vector<uint8_t>& code, int32_t type, const std::string& data) {
+  for (int32_t v : {type, static_cast<int32_t>(data.size())})
+    for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  code.insert(code.end(), data.begin(), data.end());
+}
+
+// A file of about 20 MB: labels every 40 records, text runs and commands.
+const std::string& ScenarioFile() {
+  static std::string path = [] {
+    CScenarioCompile image;
+    std::vector<uint8_t>& code = image.code;
+    int n = 0;
+    while (code.size() < 20u << 20) {
+      if (n % 40 == 0) {
+        auto label = std::make_unique<velmora::ScenarioLabel>();
+        label->name = "bench@l" + std::to_string(n);
+        label->offset = static_cast<int32_t>(code.size());
+        PutRecord(code, 90, label->name);
+        label->messageStarts.push_back(static_cast<int32_t>(code.size()));
+        std::string key = label->name;
+        image.labels.Insert(key, label.release());
+      }
+      PutRecord(code, 50, "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8 text of the story line " + std::to_string(n));
+      PutRecord(code, n % 3 ? 3 : 163, "\n");
+      if (n % 4 == 3) PutRecord(code, 69, "");
+      ++n;
+    }
+    image.codeLength = static_cast<int32_t>(code.size());
+    std::string file =
+        std::filesystem::temp_directory_path() / ("velmora_bench_scenario_" + std::to_string(getpid()) + ".dat");
+    velmora::WriteScenarioImage(image, file);
+    std::atexit([] { std::remove(ScenarioFile().c_str()); });
+    return file;
+  }();
+  return path;
+}
+
+void BM_LoadScenarioImage(benchmark::State& state) {
+  const std::string& file = ScenarioFile();
+  for (auto _ : state) {
+    CScenarioCompile image;
+    if (!velmora::LoadScenarioImageFile(image, file)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(image.code.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_LoadScenarioImage)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndXorFloor(benchmark::State& state) {
+  const std::string& file = ScenarioFile();
+  size_t size = std::filesystem::file_size(file);
+  std::vector<uint8_t> keystream(size);
+  velmora::CMersenneTwister mt(velmora::kScenarioKeySeed);
+  for (uint8_t& k : keystream) k = static_cast<uint8_t>(mt.Next());
+  for (auto _ : state) {
+    auto bytes = velmora::platform::ReadWholeFile(file);
+    uint8_t* p = bytes->data();
+    for (size_t i = 0; i < bytes->size(); ++i) p[i] ^= keystream[i];
+    benchmark::DoNotOptimize(p);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_ReadAndXorFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "scenario/ScenarioHost.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/TextEncoding.h"
+
+namespace velmora {
+
+namespace {
+
+IStoryScreenManager* g_manager = nullptr;
+IScenarioDialogs* g_dialogs = nullptr;
+
+}  // namespace
+
+void SetStoryScreenManager(IStoryScreenManager* manager) { g_manager = manager; }
+IStoryScreenManager* GetStoryScreenManager() { return g_manager; }
+void SetScenarioDialogs(IScenarioDialogs* dialogs) { g_dialogs = dialogs; }
+IScenarioDialogs* GetScenarioDialogs() { return g_dialogs; }
+
+void ShowScenarioMessageBox(std::string_view design, std::string_view text) {
+  if (g_dialogs) {
+    g_dialogs->ShowMessageBox(design, text);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", platform::SjisToUtf8(text).c_str());
+}
+
+void ShowScenarioAlert(std::string_view text, std::string_view caption) {
+  if (g_dialogs) {
+    g_dialogs->ShowAlert(text, caption);
+    return;
+  }
+  std::string line = platform::SjisToUtf8(caption);
+  if (!line.empty()) line += ": ";
+  line += platform::SjisToUtf8(text);
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace velmora

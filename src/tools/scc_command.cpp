@@ -1,0 +1,109 @@
+// velmora-tool scc: compiled scenarios.
+//   scc dump SCENARIO.dat
+//   scc trace SCENARIO.dat [--choose LIST] [--limit N] [--seed N]
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/Files.h"
+#include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioImageFile.h"
+#include "scenario/ScenarioTrace.h"
+#include "tools/ToolCommand.h"
+
+namespace velmora::tools {
+
+namespace {
+
+constexpr const char* kUsage = "dump SCENARIO.dat | trace SCENARIO.dat [--choose LIST] [--limit N] [--seed N]";
+
+bool ParseInteger(const char* text, int64_t min, int64_t max, int64_t& value) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
+bool ParseChoices(const std::string& list, std::vector<int>& choices) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    int64_t v;
+    if (!ParseInteger(list.substr(start, comma - start).c_str(), 0, 127, v)) return false;
+    choices.push_back(static_cast<int>(v));
+    start = comma + 1;
+  }
+  return true;
+}
+
+std::unique_ptr<CScenarioCompile> LoadImage(const char* path) {
+  auto image = std::make_unique<CScenarioCompile>();
+  if (!platform::FileExists(path)) {
+    ToolError(1, std::string("cannot read ") + path);
+    return nullptr;
+  }
+  // A damaged file is reported by the loader itself.
+  if (!LoadScenarioImageFile(*image, path)) return nullptr;
+  return image;
+}
+
+int RunDump(int argc, char** argv) {
+  if (argc != 2) return ToolError(2, std::string("usage: scc ") + kUsage);
+  auto image = LoadImage(argv[1]);
+  if (!image) return 1;
+  std::string out = DumpScenario(*image);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int RunTrace(int argc, char** argv) {
+  const char* path = nullptr;
+  TraceOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    int64_t value;
+    if (arg == "--choose" && i + 1 < argc) {
+      if (!ParseChoices(argv[++i], options.choices))
+        return ToolError(2, "--choose wants numbers 0..127 joined by commas");
+    } else if (arg == "--limit" && i + 1 < argc) {
+      if (!ParseInteger(argv[++i], 0, INT64_MAX, value)) return ToolError(2, "--limit wants a count of records");
+      options.limit = value;
+    } else if (arg == "--seed" && i + 1 < argc) {
+      // The interpreter draws no random numbers of its own; the seed is
+      // accepted so traces stay comparable once a command does.
+      if (!ParseInteger(argv[++i], 0, UINT32_MAX, value)) return ToolError(2, "--seed wants a number 0..4294967295");
+    } else if (!path && arg.rfind("--", 0) != 0) {
+      path = argv[i];
+    } else {
+      return ToolError(2, std::string("usage: scc ") + kUsage);
+    }
+  }
+  if (!path) return ToolError(2, std::string("usage: scc ") + kUsage);
+  auto image = LoadImage(path);
+  if (!image) return 1;
+  TraceResult result = TraceScenario(std::move(image), options);
+  std::fwrite(result.output.data(), 1, result.output.size(), stdout);
+  if (!result.error.empty()) return ToolError(1, result.error);
+  return 0;
+}
+
+int RunScc(int argc, char** argv) {
+  if (argc < 2) return ToolError(2, std::string("usage: scc ") + kUsage);
+  std::string sub = argv[1];
+  if (sub == "dump") return RunDump(argc - 1, argv + 1);
+  if (sub == "trace") return RunTrace(argc - 1, argv + 1);
+  return ToolError(2, "unknown scc command '" + sub + "' (" + kUsage + ")");
+}
+
+ToolRegistration reg{"scc", kUsage, "compiled scenarios: list a Scenario.dat, trace what running it sends", &RunScc};
+
+}  // namespace
+
+}  // namespace velmora::tools

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "base/MersenneTwister.h"
+#include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioImageFile.h"
+#include "scenario/ScenarioTestUtil.h"
+#include "support/TestSupport.h"
+
+namespace velmora {
+namespace {
+
+using test::ImageBuilder;
+
+std::unique_ptr<CScenarioCompile> SampleImage() {
+  ImageBuilder b;
+  b.Variable("x").Variable("G_flag");
+  b.Label("a@a").Record(kRecordTextRun, "hello").Page().Record(kRecordClear);
+  b.Label("a@next").Command(160);
+  auto image = b.Build();
+  // A label without message starts, and two names differing only in case
+  // whose byte sums fall into different chains.
+  auto empty = std::make_unique<ScenarioLabel>();
+  empty->name = "a@empty";
+  image->labels.Insert("a@empty", empty.release());
+  for (const char* name : {"a@Case", "a@case"}) {
+    auto label = std::make_unique<ScenarioLabel>();
+    label->name = name;
+    label->offset = 7;
+    image->labels.Insert(name, label.release());
+  }
+  return image;
+}
+
+TEST(ScenarioImageFile, RoundTripKeepsEverySection) {
+  auto image = SampleImage();
+  std::vector<uint8_t> bytes = SerializeScenarioImage(*image);
+  CScenarioCompile loaded;
+  std::string error;
+  ASSERT_TRUE(ParseScenarioImage(loaded, bytes.data(), bytes.size(), &error)) << error;
+  EXPECT_EQ(loaded.variableNames, (std::vector<std::string>{"x", "G_flag"}));
+  EXPECT_EQ(loaded.codeLength, image->codeLength);
+  EXPECT_EQ(std::vector<uint8_t>(loaded.code.begin(), loaded.code.begin() + loaded.codeLength),
+            std::vector<uint8_t>(image->code.begin(), image->code.begin() + image->codeLength));
+  EXPECT_EQ(loaded.labels.Count(), 5u);
+  image->labels.ForEach([&](std::string_view key, const ScenarioLabel* label) {
+    const ScenarioLabel* other = loaded.FindLabel(key);
+    ASSERT_NE(other, nullptr) << key;
+    EXPECT_EQ(other->name, label->name);
+    EXPECT_EQ(other->offset, label->offset);
+    EXPECT_EQ(other->messageStarts, label->messageStarts);
+    EXPECT_EQ(other->readCount, 0);
+  });
+  EXPECT_TRUE(loaded.FindLabel("a@empty")->messageStarts.empty());
+  EXPECT_EQ(loaded.FindLabel("a@Case")->name, "a@Case");
+  EXPECT_EQ(loaded.FindLabel("a@case")->name, "a@case");
+}
+
+TEST(ScenarioImageFile, CodeIsXoredWithTheKeystreamAndNothingElseIs) {
+  ImageBuilder b;
+  b.Variable("v").Record(kRecordText, "abc");
+  auto image = b.Build();
+  std::vector<uint8_t> bytes = SerializeScenarioImage(*image);
+  // 4 (count) + 4 + 1 ("v") + 4 (no labels) + 4 (code length) = 17 header bytes.
+  ASSERT_EQ(bytes.size(), 17u + static_cast<size_t>(image->codeLength));
+  EXPECT_EQ(bytes[8], 'v');
+  CMersenneTwister mt(kScenarioKeySeed);
+  for (int32_t i = 0; i < image->codeLength; ++i)
+    ASSERT_EQ(bytes[17 + i], image->code[i] ^ static_cast<uint8_t>(mt.Next())) << i;
+}
+
+TEST(ScenarioImageFile, DuplicateLabelKeepsTheFirstEntryWhole) {
+  // Two entries named "f@l": the second, with other offset and starts, is dropped.
+  auto put = [](std::vector<uint8_t>& out, int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  };
+  std::vector<uint8_t> bytes;
+  put(bytes, 0);
+  put(bytes, 2);
+  for (int32_t offset : {10, 20}) {
+    put(bytes, offset);
+    put(bytes, 1);
+    put(bytes, 3);
+    bytes.insert(bytes.end(), {'f', '@', 'l'});
+    put(bytes, 1);
+    put(bytes, offset + 1);
+  }
+  put(bytes, 0);
+  CScenarioCompile image;
+  ASSERT_TRUE(ParseScenarioImage(image, bytes.data(), bytes.size()));
+  ASSERT_EQ(image.labels.Count(), 1u);
+  EXPECT_EQ(image.FindLabel("f@l")->offset, 10);
+  EXPECT_EQ(image.FindLabel("f@l")->messageStarts, std::vector<int32_t>{11});
+  EXPECT_EQ(image.codeLength, 0);
+}
+
+TEST(ScenarioImageFile, EveryTruncationIsRejectedAndLeavesTheImageEmpty) {
+  std::vector<uint8_t> bytes = SerializeScenarioImage(*SampleImage());
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    CScenarioCompile image;
+    image.codeLength = 99;  // must be emptied
+    std::string error;
+    EXPECT_FALSE(ParseScenarioImage(image, bytes.data(), size, &error)) << size;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(image.codeLength, 0);
+    EXPECT_EQ(image.labels.Count(), 0u);
+    EXPECT_TRUE(image.variableNames.empty());
+  }
+}
+
+TEST(ScenarioImageFile, MalformedFieldsAreRejected) {
+  auto put = [](std::vector<uint8_t>& out, int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  };
+  auto label = [&](int32_t nameLength, int32_t starts, int32_t m) {
+    std::vector<uint8_t> out;
+    put(out, 0);
+    put(out, 1);
+    put(out, 0);
+    put(out, starts);
+    put(out, nameLength);
+    out.insert(out.end(), static_cast<size_t>(std::max(nameLength, 0)), 'n');
+    put(out, m);
+    for (int32_t i = 0; i < std::max(m, 0); ++i) put(out, 0);
+    put(out, 0);
+    return out;
+  };
+  std::vector<uint8_t> hugeNameCount;
+  put(hugeNameCount, -1);
+  std::vector<uint8_t> negativeVariable;
+  put(negativeVariable, 1);
+  put(negativeVariable, -4);
+  std::vector<uint8_t> longVariable;
+  put(longVariable, 1);
+  put(longVariable, 64);
+  longVariable.insert(longVariable.end(), 64, 'v');
+  put(longVariable, 0);
+  put(longVariable, 0);
+  std::vector<uint8_t> negativeCode;
+  put(negativeCode, 0);
+  put(negativeCode, 0);
+  put(negativeCode, -1);
+  std::vector<uint8_t> hugeLabelCount;
+  put(hugeLabelCount, 0);
+  put(hugeLabelCount, 0x7FFFFFFF);
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"variable count past the end", hugeNameCount},    {"negative variable length", negativeVariable},
+      {"variable name over 63 bytes", longVariable},     {"negative code length", negativeCode},
+      {"label count past the end", hugeLabelCount},      {"label name over 63 bytes", label(64, 0, 0)},
+      {"negative label name length", label(-1, 0, 0)},   {"negative message-start count", label(3, -1, -1)},
+      {"message-start counts disagree", label(3, 2, 1)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    CScenarioCompile image;
+    EXPECT_FALSE(ParseScenarioImage(image, bytes.data(), bytes.size())) << what;
+  }
+  // The same entry with a 63-byte name is fine.
+  auto ok = label(63, 0, 0);
+  CScenarioCompile image;
+  EXPECT_TRUE(ParseScenarioImage(image, ok.data(), ok.size()));
+}
+
+TEST(ScenarioImageFile, LoaderReadsTheFileAndReportsDamage) {
+  test::TempDir dir;
+  auto image = SampleImage();
+  ASSERT_TRUE(WriteScenarioImage(*image, dir / "Scenario.dat"));
+  CScenarioCompile loaded;
+  EXPECT_TRUE(LoadScenarioImageFile(loaded, dir / "Scenario.dat"));
+  EXPECT_EQ(loaded.codeLength, image->codeLength);
+  EXPECT_FALSE(LoadScenarioImageFile(loaded, dir / "missing.dat"));
+  EXPECT_EQ(loaded.codeLength, 0);
+  std::string bytes = test::ReadFile(dir / "Scenario.dat");
+  test::WriteFile(dir / "cut.dat", bytes.substr(0, bytes.size() - 1));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadScenarioImageFile(loaded, dir / "cut.dat"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+}
+
+TEST(ScenarioImageFile, ReadRecordRefusesRecordsPastTheCode) {
+  ImageBuilder b;
+  b.Record(kRecordText, "abc");
+  auto image = b.Build();
+  ScenarioRecord record;
+  EXPECT_EQ(image->ReadRecord(0, record), 11);
+  EXPECT_EQ(record.data, "abc");
+  image->codeLength = 10;  // the data now runs past the end
+  EXPECT_EQ(image->ReadRecord(0, record), 0);
+  EXPECT_EQ(image->ReadRecord(-1, record), 0);
+  EXPECT_EQ(image->ReadRecord(4, record), 0);
+  image->code[4] = 0xFF;  // negative length
+  image->codeLength = 11;
+  EXPECT_EQ(image->ReadRecord(0, record), 0);
+}
+
+}  // namespace
+}  // namespace velmora

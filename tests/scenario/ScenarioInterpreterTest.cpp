@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include "base/AppContext.h"
+#include "platform/Files.h"
+#include "scenario/ProgressFiles.h"
+#include "scenario/ScenarioInterpreter.h"
+#include "scenario/ScenarioTestUtil.h"
+#include "support/TestSupport.h"
+
+namespace velmora {
+namespace {
+
+using test::ImageBuilder;
+using test::RecordingManager;
+using test::SentMessage;
+
+constexpr const char* kNull = "<null>";
+
+// Every plain command: opcode, argument text, expected message, stop flag.
+TEST(ScenarioInterpreter, EachCommandSendsItsMessage) {
+  struct Case {
+    int32_t opcode;
+    const char* args;
+    SentMessage expected;
+    bool stop;
+  };
+  const Case cases[] = {
+      {102, "bg01", {ADVMSG_PRELOAD, 0, "bg01"}, false},
+      {103, "bg01 1", {ADVMSG_CG_BG, 1, "bg01 1"}, false},
+      {104, "bg02", {ADVMSG_PRELOAD, 1, "bg02"}, false},
+      {105, "12 x", {ADVMSG_CG_ET, 12, "12 x"}, false},
+      {106, "m", {ADVMSG_BGMOVIE, 0, "m"}, false},
+      {107, "-3", {ADVMSG_CHAR_ET, -3, "-3"}, false},
+      {117, "5 loop", {ADVMSG_SOUND, 5, "5 loop"}, false},
+      {117, "loop", {ADVMSG_SOUND, 0, "loop"}, false},
+      {118, "", {ADVMSG_SOUNDSTOP, 0, ""}, false},
+      {119, "se1", {ADVMSG_SE, 0, "se1"}, false},
+      {120, "500", {ADVMSG_WAIT, 500, kNull}, true},
+      {122, "ab", {ADVMSG_CHARCLEAR, 1, "ab"}, false},
+      {153, "3", {ADVMSG_SHAKE, 0, "3"}, false},
+      {154, "white", {ADVMSG_FLASH, 0, "white"}, true},
+      {163, "v001", {ADVMSG_VOICE, 0, "v001"}, false},
+      {180, "ab 1", {ADVMSG_CHARMOVE, 1, "ab 1"}, false},
+      {187, "250", {ADVMSG_WAIT, 250, kNull}, true},
+      {231, "op", {ADVMSG_MOVIE, 0, "op"}, true},
+      {233, "rain", {ADVMSG_SE, 1, "rain"}, false},
+      {234, "rain", {ADVMSG_SESTOP, 0, "rain"}, false},
+      {235, "sepia", {ADVMSG_FILTER, 1, "sepia"}, false},
+      {236, "mono", {ADVMSG_FILTER, 0, "mono"}, false},
+      {237, "black", {ADVMSG_SETBASEFILL, 0, "black"}, false},
+      {241, "1", {ADVMSG_CHIPIMAGESHOW, 0, "1"}, false},
+      {242, "1", {ADVMSG_CHIPIMAGEHIDE, 0, "1"}, false},
+      {243, "1 2", {ADVMSG_CHIPIMAGEMOVE, 0, "1 2"}, false},
+      {244, "1", {ADVMSG_CHIPIMAGEANIMATIONSET, 0, "1"}, false},
+      {245, "m", {ADVMSG_MASKSCALEOUT, 0, "m"}, false},
+      {246, "m", {ADVMSG_MASKSCALEIN, 0, "m"}, false},
+      {247, "0 0", {ADVMSG_CAMERA, 0, "0 0"}, false},
+      {248, "1", {ADVMSG_ACTIVEADVSTAGECHANGE, 0, "1"}, false},
+      {249, "1", {ADVMSG_ADVSTAGESHOW, 0, "1"}, false},
+      {250, "1", {ADVMSG_ADVSTAGEHIDE, 0, "1"}, false},
+      {251, "300", {ADVMSG_ADVSTAGEFADETIME, 0, "300"}, false},
+      {252, "2", {ADVMSG_ADVSTAGESETMAGNIFICATION, 0, "2"}, false},
+      {253, "1 2", {ADVMSG_ADVSTAGESETPOS, 0, "1 2"}, false},
+      {254, "m", {ADVMSG_ADVSTAGESETALPHAMASK, 0, "m"}, false},
+      {255, "9", {ADVMSG_ADVSTAGESETMOVETIME, 0, "9"}, false},
+      {256, "1", {ADVMSG_ADVSTAGESETMOVETYPE, 0, "1"}, false},
+      {257, "a", {ADVMSG_INTERVAL, 0, "a"}, true},
+      {258, "a", {ADVMSG_INTERVAL, 1, "a"}, true},
+      {259, "a", {ADVMSG_INTERVAL, 2, "a"}, true},
+      {260, "m", {ADVMSG_CHARASELMAP, 0, "m"}, true},
+      {261, "x", {ADVMSG_MESSENGER_ARRIVING, 0, "x"}, false},
+      {262, "x", {ADVMSG_MESSENGER_ARRIVING_HIDE, 0, "x"}, false},
+      {263, "x", {ADVMSG_MESSENGER_SHOW, 0, "x"}, false},
+      {264, "x", {ADVMSG_MESSENGER_HIDE, 0, "x"}, false},
+      {265, "t", {ADVMSG_OTARGET, 0, "t"}, true},
+      {266, "x", {ADVMSG_DAY, 0, kNull}, false},
+      {267, "", {ADVMSG_EVENING, 0, kNull}, false},
+      {268, "", {ADVMSG_NIGHT, 0, kNull}, false},
+      {269, "", {ADVMSG_FIN, 0, kNull}, true},
+      {270, "", {ADVMSG_CAPTER_OP, 0, kNull}, true},
+      {274, "", {ADVMSG_CAPTER_4TH, 0, kNull}, true},
+      {279, "", {ADVMSG_CAPTER_YU, 0, kNull}, true},
+      {280, "ab", {ADVMSG_EMO_NOTE, 0, "ab"}, false},
+      {285, "ab", {ADVMSG_EMO_SWEAT1, 0, "ab"}, false},
+      {290, "ab", {ADVMSG_EMO_DELETE, 0, "ab"}, false},
+      {292, "1", {ADVMSG_WINDOWHIDE, 0, "1"}, false},
+      {3, "quoted", {ADVMSG_TEXT, 0, "quoted"}, false},
+      {50, "run", {ADVMSG_TEXT, 0, "run"}, false},
+      {7, "speaker", {ADVMSG_SPEAKER, 0, "speaker"}, false},
+      {72, "", {ADVMSG_CLEAR_TEXT, 0, kNull}, false},
+  };
+  for (const Case& c : cases) {
+    RecordingManager recorder;
+    ImageBuilder b;
+    b.Command(c.opcode, c.args);
+    CScenarioContext context(b.Build());
+    context.SetStoresProgress(false);  // no progress files for this test
+    EXPECT_EQ(ExecuteRecord(context), c.stop) << c.opcode;
+    EXPECT_EQ(recorder.messages, std::vector<SentMessage>{c.expected}) << c.opcode;
+    EXPECT_EQ(context.position, context.Image().codeLength);
+    EXPECT_EQ(context.record.type, 0);
+  }
+}
+
+TEST(ScenarioInterpreter, RecordsWithoutActionArePassedOver) {
+  for (int32_t type : {4, 0, 99, 109, 116, 157, 293, -5}) {
+    RecordingManager recorder;
+    ImageBuilder b;
+    b.Command(type, "x");
+    CScenarioContext context(b.Build());
+    context.SetStoresProgress(false);  // no progress files for this test
+    EXPECT_FALSE(ExecuteRecord(context)) << type;
+    EXPECT_TRUE(recorder.messages.empty()) << type;
+    EXPECT_EQ(context.position, context.Image().codeLength);
+  }
+}
+
+TEST(ScenarioInterpreter, CharacterWordRecordsSwapTheSecondAndThirdWords) {
+  struct Case {
+    int32_t opcode;
+    const char* args;
+    SentMessage expected;
+  };
+  const Case cases[] = {
+      {121, "w1 w2 w3", {ADVMSG_CHAR, 1, "w1/w3/w2////0"}},
+      {108, "w1 w2 w3 w4 w5 w6 w7", {ADVMSG_CHAR, 1, "w1/w3/w2/w4/w5/w6/1"}},
+      {123, "a  b", {ADVMSG_CHAR_PRELOAD, 1, "a//b////0"}},  // empty words are skipped
+      {155, "0123456789abcdefXYZ f", {ADVMSG_FACE, 1, "0123456789abcde//f////0"}},
+  };
+  for (const Case& c : cases) {
+    RecordingManager recorder;
+    ImageBuilder b;
+    b.Command(c.opcode, c.args);
+    CScenarioContext context(b.Build());
+    context.SetStoresProgress(false);  // no progress files for this test
+    EXPECT_FALSE(ExecuteRecord(context));
+    EXPECT_EQ(recorder.messages, std::vector<SentMessage>{c.expected}) << c.args;
+  }
+}
+
+TEST(ScenarioInterpreter, RunScenarioStopsAtWaitingRecordsAndMarksMessagesRead) {
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Label("f@f").Record(kRecordTextRun, "one").Record(kRecordText, "\n").Page().Record(kRecordClear);
+  b.Record(kRecordTextRun, "two").Page().Record(kRecordClear).Command(160);
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);  // no progress files for this test
+  ASSERT_TRUE(RunScenario(context));
+  EXPECT_EQ(recorder.messages,
+            (std::vector<SentMessage>{{ADVMSG_TEXT, 0, "one"}, {ADVMSG_TEXT, 0, "\n"}, {ADVMSG_WAIT_CLICK, 0, kNull}}));
+  EXPECT_EQ(context.Image().FindLabel("f@f")->readCount, 1);
+  EXPECT_EQ(context.messageIndex, 1);
+  recorder.messages.clear();
+  context.paused = true;
+  EXPECT_FALSE(RunScenario(context));
+  EXPECT_TRUE(recorder.messages.empty());
+  context.paused = false;
+  ASSERT_TRUE(RunScenario(context));  // the clear runs before the next text
+  EXPECT_EQ(recorder.messages.front(), (SentMessage{ADVMSG_CLEAR_TEXT, 0, kNull}));
+  EXPECT_EQ(recorder.messages.back(), (SentMessage{ADVMSG_WAIT_CLICK, 0, kNull}));
+  recorder.messages.clear();
+  ASSERT_TRUE(RunScenario(context));  // END: message with the context, then rewind
+  EXPECT_EQ(recorder.messages.back(), (SentMessage{ADVMSG_SCENE_END, 0, "<context>"}));
+  EXPECT_EQ(recorder.endedContext, &context);
+  EXPECT_EQ(context.position, 0);
+}
+
+TEST(ScenarioInterpreter, NothingRunsWithoutAManagerOrPastTheCode) {
+  ImageBuilder b;
+  b.Record(kRecordTextRun, "t").Record(kRecordTextRun, "u");
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);  // no progress files for this test
+  EXPECT_FALSE(RunScenario(context));
+  EXPECT_FALSE(ExecuteRecord(context));
+  EXPECT_EQ(context.position, 0);
+  RecordingManager recorder;
+  // Code that ends without a stopping record stops at its end.
+  EXPECT_TRUE(RunScenario(context));
+  EXPECT_EQ(recorder.messages.size(), 2u);
+  EXPECT_FALSE(RunScenario(context));
+  // A record whose length runs past the code ends the run there.
+  context.Image().code[context.Image().codeLength - 5] = 100;
+  context.position = 13;
+  EXPECT_FALSE(ExecuteRecord(context));
+  EXPECT_EQ(context.position, context.Image().codeLength);
+}
+
+TEST(ScenarioInterpreter, AScriptThatNeverWaitsYieldsToTheFrame) {
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Label("f@loop").Command(114, "f@loop");
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);    // no progress files for this test
+  EXPECT_FALSE(RunScenario(context));  // budget used up, no freeze
+  EXPECT_FALSE(recorder.messages.empty());
+}
+
+TEST(ScenarioInterpreter, ConditionsAndAssignments) {
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Expression(113, {{kExprVariable, "x"},
+                     {kExprAssign, "="},
+                     {kExprNumber, "2"},
+                     {kExprAdd, "+"},
+                     {kExprNumber, "3"},
+                     {kExprMul, "*"},
+                     {kExprNumber, "4"}});
+  b.Expression(111, {{kExprVariable, "x"}, {kExprAddAssign, "+="}, {kExprNumber, "1"}});
+  b.Expression(112, {{kExprVariable, "G_y"}, {kExprAdd, "+"}, {kExprNumber, "1"}});
+  b.Expression(110, {{kExprVariable, "x"}, {kExprGreaterEqual, ">="}, {kExprNumber, "16"}});
+  b.Record(kRecordTextRun, "skipped");
+  b.Expression(110, {{kExprVariable, "x"}, {kExprEqual, "=="}, {kExprNumber, "15"}});
+  b.Record(kRecordTextRun, "kept");
+  // A false IF before a JUMP skips only the JUMP record; its choices run as plain records.
+  b.Expression(110, {{kExprNumber, "0"}});
+  b.Command(115, std::string(1, '\x01')).Record(kRecordText, "caption").Record(kRecordChoiceTarget, "f@t");
+  b.Page();
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);  // no progress files for this test
+  ASSERT_TRUE(RunScenario(context));
+  EXPECT_EQ(context.GetVariable("x"), 15);
+  EXPECT_EQ(context.GetVariable("G_y"), 1);
+  EXPECT_EQ(
+      recorder.messages,
+      (std::vector<SentMessage>{{ADVMSG_TEXT, 0, "kept"}, {ADVMSG_TEXT, 0, "caption"}, {ADVMSG_WAIT_CLICK, 0, kNull}}));
+}
+
+TEST(ScenarioInterpreter, JumpOffersChoicesAndGotoJumps) {
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Label("f@f").Command(115, std::string(1, '\x03'));
+  for (const char* t : {"a", "b", "c"}) b.Record(kRecordText, std::string("go ") + t).Record(4, std::string("f@") + t);
+  b.Page();
+  b.Label("f@a").Command(114, "f@missing").Command(114, "f@c");
+  b.Label("f@b").Record(kRecordTextRun, "b");
+  b.Label("f@c").Record(kRecordTextRun, "c").Page();
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);  // no progress files for this test
+  ASSERT_TRUE(RunScenario(context));
+  EXPECT_EQ(recorder.messages, (std::vector<SentMessage>{{ADVMSG_CHOICE_BEGIN, 3, kNull},
+                                                         {ADVMSG_CHOICE_ITEM, 0, "go a/f@a"},
+                                                         {ADVMSG_CHOICE_ITEM, 1, "go b/f@b"},
+                                                         {ADVMSG_CHOICE_ITEM, 2, "go c/f@c"},
+                                                         {ADVMSG_WAIT_CLICK, 0, kNull}}));
+  recorder.messages.clear();
+  EXPECT_FALSE(JumpToLabel(context, "f@nowhere"));
+  EXPECT_TRUE(recorder.messages.empty());
+  ASSERT_TRUE(JumpToLabel(context, "f@a"));
+  ASSERT_TRUE(RunScenario(context));
+  // The missing target sends nothing; the second GOTO clears and jumps.
+  EXPECT_EQ(recorder.messages, (std::vector<SentMessage>{{ADVMSG_CLEAR_TEXT, 0, kNull},
+                                                         {ADVMSG_CLEAR_TEXT, 0, kNull},
+                                                         {ADVMSG_TEXT, 0, "c"},
+                                                         {ADVMSG_WAIT_CLICK, 0, kNull}}));
+  EXPECT_STREQ(context.GetCurrentLabelName(), "f@c");
+}
+
+TEST(ScenarioInterpreter, ChoiceFieldsAreCutToTheirSize) {
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Command(115, std::string(1, '\x01')).Record(kRecordText, std::string(200, 'c')).Record(4, std::string(200, 't'));
+  b.Command(115, std::string(1, '\x02')).Record(kRecordText, "only one");  // code ends inside the list
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);  // no progress files for this test
+  ExecuteRecord(context);
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[1].data, std::string(127, 'c') + "/" + std::string(127, 't'));
+  ExecuteRecord(context);
+  EXPECT_EQ(context.position, context.Image().codeLength);
+}
+
+TEST(ScenarioInterpreter, CgUnlocksAndScenarioSettings) {
+  test::TempDir root;
+  SetSaveRoot(root.path());
+  {
+    RecordingManager recorder;
+    ImageBuilder b;
+    b.Command(101, "ev01 1").Command(101, "ev01").Command(239, "1 chip02").Command(240, "single");
+    b.Command(291, "Chapter").Command(238, "hello");
+    CScenarioContext context(b.Build());
+    testing::internal::CaptureStderr();
+    while (context.position < context.Image().codeLength) ExecuteRecord(context);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("hello"), std::string::npos);
+    EXPECT_EQ(recorder.messages, (std::vector<SentMessage>{{ADVMSG_CG, 1, "ev01 1"},
+                                                           {ADVMSG_CG, 1, "ev01"},
+                                                           {ADVMSG_CHIPIMAGELOAD, 0, "1 chip02"},
+                                                           {ADVMSG_CHIPIMAGEANIMATIONLOAD, 0, "single"}}));
+    EXPECT_EQ(context.CgSet().Count(), 2u);
+    EXPECT_TRUE(context.IsCgUnlocked("chip02"));
+    EXPECT_EQ(context.SceneTitle(), "Chapter");
+    // The CG command stored cg.dat at once (before the chip was unlocked).
+    EXPECT_EQ(test::ReadFile(root / "cg.dat"), std::string("\x01\0\0\0\x04\0\0\0ev01", 12));
+  }
+  // Destroying the main context stores both files again.
+  EXPECT_EQ(test::ReadFile(root / "cg.dat").size(), 4u + 8u + 10u);
+  SetSaveRoot("");
+}
+
+TEST(ScenarioInterpreter, SceneReplayRunsNestedAndLeavesTheMainContextAlone) {
+  test::TempDir root;
+  SetSaveRoot(root.path());
+  RecordingManager recorder;
+  ImageBuilder mainImage;
+  mainImage.Label("m@m").Record(kRecordTextRun, "main").Page();
+  CScenarioContext main(mainImage.Build());
+  main.SetStoresProgress(false);  // no progress files for this test
+  main.position = 7;
+  ImageBuilder replay;
+  replay.Label("r@r").Command(101, "ev09").Record(kRecordTextRun, "replay").Page().Command(160);
+  StartSceneReplay(main, replay.Build());
+  ASSERT_NE(main.Nested(), nullptr);
+  ASSERT_TRUE(RunScenario(main));
+  EXPECT_EQ(recorder.messages.back(), (SentMessage{ADVMSG_WAIT_CLICK, 0, kNull}));
+  EXPECT_TRUE(main.Nested()->IsCgUnlocked("ev09"));
+  EXPECT_FALSE(main.IsCgUnlocked("ev09"));
+  EXPECT_FALSE(platform::FileExists(root / "cg.dat"));
+  EXPECT_TRUE(main.IsCurrentMessageRead());  // asked of the main context: no label yet
+  main.Nested()->paused = true;
+  EXPECT_FALSE(RunScenario(main));  // a paused replay holds the main context too
+  main.Nested()->paused = false;
+  ASSERT_TRUE(RunScenario(main));
+  EXPECT_EQ(recorder.endedContext, main.Nested());
+  EXPECT_EQ(main.Nested()->position, 0);
+  EXPECT_EQ(main.position, 7);
+  main.Rewind();
+  EXPECT_EQ(main.Nested(), nullptr);
+  SetSaveRoot("");
+}
+
+}  // namespace
+}  // namespace velmora
