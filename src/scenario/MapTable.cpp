@@ -1,6 +1,7 @@
 #include "scenario/MapTable.h"
 
 #include "base/NameMap.h"
+#include "res/CsvTable.h"
 
 namespace velmora {
 
@@ -14,6 +15,15 @@ std::vector<std::string> MapDestinations(const std::vector<std::vector<std::stri
     break;
   }
   return destinations;
+}
+
+std::vector<std::string> LoadMapDestinations(std::string_view name) {
+  CCsvTable table(".\\adv\\table\\map.csv");
+  std::vector<std::vector<std::string>> rows(static_cast<size_t>(table.RowCount()));
+  for (int r = 0; r < table.RowCount(); ++r) {
+    for (int c = 0; c < table.CellCount(r); ++c) rows[size_t(r)].emplace_back(table.CellText(r, c));
+  }
+  return MapDestinations(rows, name);
 }
 
 }  // namespace velmora

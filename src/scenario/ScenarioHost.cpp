@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/AppContext.h"
+#include "layer/MsgboxLayer.h"
 #include "platform/TextEncoding.h"
 
 namespace velmora {
@@ -22,6 +24,10 @@ IScenarioDialogs* GetScenarioDialogs() { return g_dialogs; }
 void ShowScenarioMessageBox(std::string_view design, std::string_view text) {
   if (g_dialogs) {
     g_dialogs->ShowMessageBox(design, text);
+    return;
+  }
+  if (AppContext().layerManager) {
+    ShowMessageBox(nullptr, std::string(design).c_str(), std::string(text).c_str());
     return;
   }
   std::fprintf(stderr, "%s\n", platform::SjisToUtf8(text).c_str());

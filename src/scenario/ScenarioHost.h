@@ -35,8 +35,9 @@ class IScenarioDialogs {
 void SetStoryScreenManager(IStoryScreenManager* manager);
 IStoryScreenManager* GetStoryScreenManager();
 
-// With no dialog service registered, alerts and message boxes are written to
-// standard error (as UTF-8).
+// With no dialog service registered, message boxes open through the layer
+// framework's ShowMessageBox while a layer manager exists; otherwise they and
+// the alerts are written to standard error (as UTF-8).
 void SetScenarioDialogs(IScenarioDialogs* dialogs);
 IScenarioDialogs* GetScenarioDialogs();
 // Shows through the registered service or standard error.

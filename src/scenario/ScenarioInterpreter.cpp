@@ -6,6 +6,7 @@
 
 #include "base/AppContext.h"
 #include "scenario/AdvMessage.h"
+#include "scenario/MapTable.h"
 #include "scenario/ProgressFiles.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
@@ -199,6 +200,18 @@ void PresentJumpChoices(CScenarioContext& context, std::string_view data) {
   }
 }
 
+void PresentMapChoices(std::string_view name) {
+  std::vector<std::string> destinations = LoadMapDestinations(name);
+  Send(ADVMSG_CHOICE_BEGIN, static_cast<int32_t>(destinations.size()), nullptr);
+  for (size_t i = 0; i < destinations.size(); ++i) {
+    ChoiceRecord choice;
+    CopyField(choice.text, sizeof choice.text, destinations[i]);
+    CopyField(choice.target, sizeof choice.target, destinations[i]);
+    Send(ADVMSG_CHOICE_ITEM, static_cast<int32_t>(i), &choice);
+  }
+  Send(ADVMSG_WAIT_CLICK, 0, nullptr);
+}
+
 // Acts on the record held in context.record; returns the stop flag.
 bool Act(CScenarioContext& context) {
   const std::string& data = context.record.data;
@@ -268,6 +281,9 @@ bool Act(CScenarioContext& context) {
     case OP_JUMP:
       PresentJumpChoices(context, data);
       return false;
+    case OP_MAP:
+      PresentMapChoices(data);
+      return true;
     case OP_END:
       Send(ADVMSG_SCENE_END, 0, &context);
       context.Rewind();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/AppContext.h"
 #include "platform/Files.h"
@@ -325,6 +326,38 @@ TEST(ScenarioInterpreter, SceneReplayRunsNestedAndLeavesTheMainContextAlone) {
   main.Rewind();
   EXPECT_EQ(main.Nested(), nullptr);
   SetSaveRoot("");
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(ScenarioInterpreter, MapOffersTheDestinationsOfItsRow) {
+  test::TempDir dir;
+  test::WriteFile(dir / "adv/table/map.csv", "town,x,A,,B\nTOWN2,x,C\nother,x,D\n");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Command(156, "Town").Command(156, "town2").Command(156, "nowhere");
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);
+  EXPECT_TRUE(ExecuteRecord(context));
+  EXPECT_TRUE(ExecuteRecord(context));
+  EXPECT_TRUE(ExecuteRecord(context));
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(recorder.messages, (std::vector<SentMessage>{{ADVMSG_CHOICE_BEGIN, 2, kNull},
+                                                         {ADVMSG_CHOICE_ITEM, 0, "A/A"},
+                                                         {ADVMSG_CHOICE_ITEM, 1, "B/B"},
+                                                         {ADVMSG_WAIT_CLICK, 0, kNull},
+                                                         {ADVMSG_CHOICE_BEGIN, 1, kNull},
+                                                         {ADVMSG_CHOICE_ITEM, 0, "C/C"},
+                                                         {ADVMSG_WAIT_CLICK, 0, kNull},
+                                                         {ADVMSG_CHOICE_BEGIN, 0, kNull},
+                                                         {ADVMSG_WAIT_CLICK, 0, kNull}}));
 }
 
 }  // namespace
