@@ -10,6 +10,7 @@
 #include "res/PictureEncoders.h"
 #include "res/PictureLoader.h"
 #include "res/PictureOps.h"
+#include "res/TextPicture.h"
 #include "tools/ToolCommand.h"
 
 namespace velmora::tools {
@@ -17,7 +18,8 @@ namespace velmora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "decode RESOURCEPATH OUT.png [--mask] [--filter NAME] [--half] | encode IN.png OUT.{png,rle,hse,mgf,ig2,bmp}";
+    "decode RESOURCEPATH OUT.png [--mask] [--filter NAME] [--half] | encode IN.png OUT.{png,rle,hse,mgf,ig2,bmp} | "
+    "text TEXT OUT.png [--cell WxH] [--face NAME]";
 
 int Usage() { return ToolError(2, std::string("usage: velmora-tool pic ") + kUsage); }
 
@@ -109,10 +111,48 @@ int PicEncode(int argc, char** argv) {
   return 0;
 }
 
+// Draws a text picture as string layers get them (white, coverage in alpha).
+int PicText(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  std::string text = argv[2], out = argv[3];
+  std::string face = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";  // the settings' default face
+  int cellWidth = 10, cellHeight = 20;
+  for (int i = 4; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (opt == "--cell" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &cellWidth, &cellHeight) != 2) return Usage();
+    } else if (opt == "--face" && i + 1 < argc) {
+      std::string name = argv[++i];
+      face = platform::Utf8ToSjis(name).value_or(name);
+    } else {
+      return Usage();
+    }
+  }
+  auto sjis = platform::Utf8ToSjis(text);
+  if (!sjis) return ToolError(1, "pic text: the text cannot be written in Shift-JIS");
+  // The command line cannot hold a line feed easily; "\n" stands for one.
+  std::string lines;
+  for (size_t i = 0; i < sjis->size(); ++i) {
+    if (platform::IsSjisLeadByte(static_cast<uint8_t>((*sjis)[i])) && i + 1 < sjis->size()) {
+      lines += sjis->substr(i++, 2);
+    } else if ((*sjis)[i] == '\\' && i + 1 < sjis->size() && (*sjis)[i + 1] == 'n') {
+      lines += '\n';
+      ++i;
+    } else {
+      lines += (*sjis)[i];
+    }
+  }
+  DibPtr picture = RenderTextPicture(lines, {cellWidth, cellHeight, face});
+  if (!picture) return ToolError(1, "pic text: no picture (empty text or too large)");
+  if (!WriteOutput(out, EncodePngRgba(picture.get()))) return ToolError(1, "pic text: cannot write '" + out + "'");
+  return 0;
+}
+
 int RunPic(int argc, char** argv) {
   std::string verb = argc > 1 ? argv[1] : "";
   if (verb == "decode") return PicDecode(argc, argv);
   if (verb == "encode") return PicEncode(argc, argv);
+  if (verb == "text") return PicText(argc, argv);
   return Usage();
 }
 

@@ -85,5 +85,18 @@ TEST(PicToolTest, DecodeOptions) {
   EXPECT_EQ(RunCommand({ToolPath(), "pic", "decode", dir / "p.png"}).exitCode, 2);
 }
 
+TEST(PicToolTest, Text) {
+  TempDir dir;
+  // "あ" and "B" over two lines, in cells of 12 x 24.
+  auto r = RunCommand({ToolPath(), "pic", "text", "\xE3\x81\x82\\nB", dir / "t.png", "--cell", "12x24"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  DibPtr out = ReadPng(dir / "t.png");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(DibWidth(out.get()), 24);
+  EXPECT_EQ(DibHeight(out.get()), 48);
+  EXPECT_EQ(RunCommand({ToolPath(), "pic", "text", "", dir / "e.png"}).exitCode, 1);
+  EXPECT_EQ(RunCommand({ToolPath(), "pic", "text", "x", dir / "e.png", "--cell", "big"}).exitCode, 2);
+}
+
 }  // namespace
 }  // namespace velmora
