@@ -76,6 +76,8 @@ class FreeTypeFontService final : public FontService {
       if (face) FT_Done_Face(face);
     }
     if (library_) FT_Done_FreeType(library_);
+    // Releases fontconfig's caches, so that a leak check sees none.
+    FcFini();
   }
 
   std::vector<std::string> InstalledFamilies() override {

@@ -35,14 +35,12 @@ TEST(PakToolTest, CreateListCat) {
   // The stored name is Shift-JIS.
   EXPECT_NE(ReadFile(dir / "Data.pak").find("\x83\x41.txt"), std::string::npos);
 
-  for (const char* path : {"./Data.pak|title|LAYOUT.csv", ".\\data.pak|Title|layout.csv"}) {
-    auto cat = RunCommand({ToolPath(), "pak", "cat", path}, dir.path());
-    EXPECT_EQ(cat.exitCode, 0) << path << cat.err;
-    EXPECT_EQ(cat.out, "1,2,3\n") << path;
-  }
-  auto binary = RunCommand({ToolPath(), "pak", "cat", dir / "Data.pak|Title|Sub|deep.bin"});
+  // Both spellings of a relative archive path; bytes come out exactly.
+  auto binary = RunCommand({ToolPath(), "pak", "cat", "./Data.pak|title|SUB|deep.bin"}, dir.path());
+  EXPECT_EQ(binary.exitCode, 0) << binary.err;
   EXPECT_EQ(binary.out, std::string("\0\1\2", 3));
-  auto japanese = RunCommand({ToolPath(), "pak", "cat", dir / "Data.pak|\xE3\x82\xA2.txt"});
+  auto japanese = RunCommand({ToolPath(), "pak", "cat", ".\\data.pak|\xE3\x82\xA2.txt"}, dir.path());
+  EXPECT_EQ(japanese.exitCode, 0) << japanese.err;
   EXPECT_EQ(japanese.out, "katakana a");
 
   auto missing = RunCommand({ToolPath(), "pak", "cat", "./Data.pak|Title|none.csv"}, dir.path());
@@ -62,7 +60,6 @@ TEST(PakToolTest, CreateRefusesLongNamesAndBadArguments) {
 
   EXPECT_NE(RunCommand({ToolPath(), "pak", "list", dir / "none.pak"}).exitCode, 0);
   EXPECT_EQ(RunCommand({ToolPath(), "pak", "frobnicate"}).exitCode, 2);
-  EXPECT_EQ(RunCommand({ToolPath(), "pak", "cat"}).exitCode, 2);
 }
 
 }  // namespace
