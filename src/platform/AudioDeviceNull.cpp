@@ -63,6 +63,12 @@ void NullAudioDevice::MixToNow() {
   if (step <= 0) return;
   elapsedMs_ += static_cast<uint32_t>(step);
   const uint64_t due = elapsedMs_ * kAudioMixRate / 1000;
+  if (!capturing_) {
+    // Nobody hears it: only the cursors need to move, however long it was.
+    mixer_->AdvanceLocked(due - framesMixed_);
+    framesMixed_ = due;
+    return;
+  }
   constexpr uint32_t kChunk = 4096;
   while (framesMixed_ < due) {
     const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(kChunk, due - framesMixed_));

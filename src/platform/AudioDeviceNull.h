@@ -6,7 +6,9 @@
 // [x] optional capture of everything it mixed, in memory and into a plain
 //     PCM WAV file (44.1 kHz, stereo, 16-bit), written on FinishCapture or
 //     destruction
-// [ ] no output: with the system clock it simply keeps time
+// [ ] no output: while it does not capture it only moves the buffers'
+//     cursors (no samples are computed), so it costs nothing however long
+//     the clock ran
 //
 // Threads: like every AudioDevice, any thread; Pump and the capture calls
 // take the mixer's lock.

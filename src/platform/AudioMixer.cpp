@@ -147,6 +147,24 @@ class MixerBuffer final : public AudioBuffer {
     }
   }
 
+  // Moves the play cursor as MixInto would for `frames` output frames,
+  // without producing samples.
+  void Advance(uint64_t frames) {
+    if (!playing_ || frames_ == 0) return;
+    const uint64_t total = fraction_ + frames * format_.samplesPerSec;
+    const uint64_t steps = total / kAudioMixRate;
+    fraction_ = static_cast<uint32_t>(total % kAudioMixRate);
+    if (looping_) {
+      position_ = static_cast<uint32_t>((position_ + steps) % frames_);
+    } else if (position_ + steps >= frames_) {
+      position_ = 0;
+      fraction_ = 0;
+      playing_ = false;
+    } else {
+      position_ += static_cast<uint32_t>(steps);
+    }
+  }
+
  private:
   int32_t Sample(uint32_t frame, int channel, bool stereo, bool wide) const {
     const size_t index = static_cast<size_t>(frame) * (stereo ? 2 : 1) + channel;
@@ -203,6 +221,10 @@ size_t AudioMixer::PlayingCount() {
 void AudioMixer::Mix(int16_t* out, uint32_t frames) {
   std::lock_guard lock(mutex_);
   MixLocked(out, frames);
+}
+
+void AudioMixer::AdvanceLocked(uint64_t frames) {
+  for (MixerBuffer* buffer : buffers_) buffer->Advance(frames);
 }
 
 void AudioMixer::MixLocked(int16_t* out, uint32_t frames) {

@@ -38,6 +38,10 @@ class AudioMixer : public std::enable_shared_from_this<AudioMixer> {
   // The same with the mutex already held (from a sync hook).
   void MixLocked(int16_t* out, uint32_t frames);
 
+  // Advances every playing buffer by `frames` output frames as Mix would,
+  // without computing samples (mutex held; an output nobody listens to).
+  void AdvanceLocked(uint64_t frames);
+
   // Replaces the hook run before each buffer operation (null: none).
   void SetSyncHook(std::function<void()> hook);
 

@@ -200,3 +200,37 @@ TEST(AudioDevice, SdlOutputPlaysOrFallsBackSilently) {
 
 }  // namespace
 }  // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+TEST(NullDevice, CursorsMoveAlikeWithAndWithoutCapture) {
+  // Rates that do not divide 44.1 kHz, played once and looping, over steps
+  // of different sizes: the cursors must not depend on whether samples are
+  // computed.
+  const PcmFormat formats[] = {{1, 22050, 16}, {2, 48000, 16}, {1, 11025, 8}, {2, 7919, 16}};
+  for (bool loop : {false, true}) {
+    for (const PcmFormat& format : formats) {
+      std::vector<uint32_t> seen[2];
+      for (int capture = 0; capture < 2; ++capture) {
+        ManualClock clock(0);
+        ScopedClock scope(clock);
+        NullAudioDevice device;
+        if (capture) device.StartCapture();
+        auto buffer = device.CreateBuffer(format, format.AvgBytesPerSec() / 3);
+        buffer->Play(loop);
+        for (uint32_t step : {1u, 7u, 333u, 30u, 1000u, 5u}) {
+          clock.Advance(step);
+          uint32_t play = 0;
+          buffer->GetCursors(&play, nullptr);
+          seen[capture].push_back(play);
+          seen[capture].push_back(buffer->Status());
+        }
+      }
+      EXPECT_EQ(seen[0], seen[1]) << format.samplesPerSec << (loop ? " looping" : " once");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::platform
