@@ -39,7 +39,7 @@ bool GetU32(FILE* file, uint32_t* value) {
 
 }  // namespace
 
-CSoundLayer::CSoundLayer(CFrameLayer* parent) : CScreenLayer(parent, kIdSoundLayer) {
+CSoundLayer::CSoundLayer(CFrameLayer* parent, int /*id*/) : CScreenLayer(parent, kIdSoundLayer) {
   SetName("CSoundLayer");
   for (int i = 0; i < kChannelCount; ++i) channels_[i].number = i;
   StartPhase(kTickPhase);
@@ -203,6 +203,11 @@ int CSoundLayer::OnPhase(CLayerPhase& phase) {
     }
   }
   return 1;
+}
+
+void CSoundLayer::StopAllPhases() {
+  CScreenLayer::StopAllPhases();
+  StartPhase(kTickPhase);
 }
 
 int CSoundLayer::OnBroadcast(int code, LayerParam a1, LayerParam a2) {

@@ -24,6 +24,7 @@
 
 #include "layer/LayerHost.h"
 #include "layer/ScreenLayer.h"
+#include "layer/ScreenList.h"
 
 namespace velmora {
 
@@ -34,7 +35,8 @@ class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
   static constexpr int kChannelCount = 5;
   static constexpr int kMusic = 0, kVoice = 1, kEffect = 2, kSystem = 3;
 
-  explicit CSoundLayer(CFrameLayer* parent);
+  // `id` is for a screen factory's signature; the layer is always kIdSoundLayer.
+  explicit CSoundLayer(CFrameLayer* parent, int id = kIdSoundLayer);
   ~CSoundLayer() override;
 
   // The layer while it exists, else null.
@@ -71,6 +73,9 @@ class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
   bool LoadState(FILE* file);
 
   int OnPhase(CLayerPhase& phase) override;
+  // Stopping every animation keeps the layer's own tick, which releases the
+  // sounds that have faded out.
+  void StopAllPhases() override;
   int OnBroadcast(int code, LayerParam a1, LayerParam a2) override;
 
  private:

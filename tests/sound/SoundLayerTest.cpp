@@ -68,6 +68,8 @@ TEST_F(SoundLayerTest, StoppingMusicFadesOutOver50msAndFreesTheChannelAtOnce) {
   layer_->StopChannel(CSoundLayer::kMusic, true);
   EXPECT_EQ(layer_->ChannelSound(CSoundLayer::kMusic), nullptr);
   Step(200);
+  layer_->StopAllPhases();  // stopping the animations keeps the tick
+  layer_->PurgeStoppedPhases();
   Tick();
   EXPECT_EQ(layer_->FadingOutCount(), 0u);
   EXPECT_EQ(Live(), 0u);
