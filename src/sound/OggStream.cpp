@@ -120,6 +120,13 @@ int COggStream::Read(void* buffer, uint32_t length) {
     const long got = ov_read(Vf(decoder_), out + filled,
                              static_cast<int>(std::min<uint32_t>(length - filled, 1u << 20)), 0, 2, 1, &section);
     if (got > 0) {
+      const vorbis_info* info = ov_info(Vf(decoder_), section);
+      if (!info || info->channels != format_.nChannels || static_cast<uint32_t>(info->rate) != format_.nSamplesPerSec) {
+        // A chained file whose next part has another format: the sound ends
+        // where its format ends.
+        atEnd_ = true;
+        break;
+      }
       filled += static_cast<uint32_t>(got);
     } else if (got == OV_HOLE && ++holes < 64) {
       continue;  // a damaged page: skip it and go on after it

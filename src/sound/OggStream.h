@@ -3,8 +3,8 @@
 //
 // The decoder reads the file through callbacks over the stream's
 // CResourceStream, so members of .pak archives decode in place. A damaged
-// stretch of the file is skipped; an error the decoder cannot get past ends
-// the sound there.
+// stretch of the file is skipped; an error the decoder cannot get past, or
+// a chained part in another format, ends the sound there.
 #pragma once
 
 #include "sound/SoundStream.h"

@@ -14,7 +14,8 @@
 // and reads it back (broadcast 6); loaded sounds are made but not started.
 //
 // Threads: the frame thread, or the window thread while the frame thread is
-// paused.
+// paused. Lifetime: destroyed (with the layer tree) before the sound-instance
+// registry and the sound device.
 #pragma once
 
 #include <cstdint>

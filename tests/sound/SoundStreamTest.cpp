@@ -161,3 +161,28 @@ TEST_F(SoundStreamTest, BrokenOggPlaysWhatDecodes) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(OggStream, AChainedPartInAnotherFormatEndsTheSound) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.wav", test::MakeWav(1, 22050, 16, test::Pcm16(test::Tone(8000, 1, 22050))));
+  test::WriteFile(dir / "b.wav", test::MakeWav(2, 44100, 16, test::Pcm16(test::Tone(8000, 2, 44100))));
+  if (!test::EncodeOgg(dir / "a.wav", dir / "a.ogg") || !test::EncodeOgg(dir / "b.wav", dir / "b.ogg")) {
+    GTEST_SKIP() << "oggenc is not installed";
+  }
+  test::WriteFile(dir / "ab.ogg", test::ReadFile(dir / "a.ogg") + test::ReadFile(dir / "b.ogg"));
+  auto s = CreateSoundStream(dir / "ab.ogg");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Format().nChannels, 1);
+  std::vector<char> buf(4096);
+  size_t total = 0;
+  for (int n; (n = s->Read(buf.data(), 4096)) > 0;) total += static_cast<size_t>(n);
+  // Never the stereo part read as mono (the decoder may even start in it).
+  EXPECT_LE(total, 8000u * 2);
+  EXPECT_TRUE(s->AtEnd());
+}
+
+}  // namespace
+}  // namespace velmora
