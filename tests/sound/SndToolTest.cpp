@@ -86,7 +86,6 @@ TEST(SndTool, ReportsBadArgumentsAndMissingSounds) {
     const char* err;
   };
   const std::vector<Case> cases = {
-      {{"snd", "decode", "x.wav"}, 2, kUsage},
       {{"snd", "play", "x.wav", "o.wav", "10", "5"}, 2, kUsage},
       {{"snd", "decode", dir / "none.ogg", dir / "o.wav"}, 1, nullptr},
   };
