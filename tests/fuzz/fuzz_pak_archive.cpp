@@ -13,17 +13,20 @@
 
 namespace {
 
-std::string ArchivePath() {
-  static std::string path = [] {
+// A plain array, so that the exit handler that removes the file never sees
+// a destroyed string.
+char g_path[64];
+
+const char* ArchivePath() {
+  if (!g_path[0]) {
     char name[] = "/tmp/velmora-fuzz-pak-XXXXXX";
     int fd = mkstemp(name);
     if (fd >= 0) close(fd);
-    std::string p = std::string(name) + ".pak";
-    std::rename(name, p.c_str());
-    std::atexit([] { std::remove(ArchivePath().c_str()); });
-    return p;
-  }();
-  return path;
+    std::snprintf(g_path, sizeof g_path, "%s.pak", name);
+    std::rename(name, g_path);
+    std::atexit([] { std::remove(g_path); });
+  }
+  return g_path;
 }
 
 }  // namespace
