@@ -31,7 +31,15 @@ struct TextDescriptor {
 
 }  // namespace velmora
 
+namespace velmora {
+class CGraphicsDevice;
+}
+
 namespace velmora::layergfx {
+
+// The graphics device layers draw with: the program context's. Without one
+// (before start-up creates it, in tools and tests) nothing draws.
+CGraphicsDevice* Graphics();
 
 // The device of the graphics device, or null when there is none.
 platform::RenderDevice* Device();

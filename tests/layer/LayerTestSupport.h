@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/AppContext.h"
+#include "gfx/GraphicsDevice.h"
 #include "layer/FrameLayer.h"
 #include "layer/LayerHost.h"
 #include "layer/LayerManager.h"
@@ -117,6 +118,25 @@ class ScopedGameFolder {
   std::string path_;
   std::string previous_;
   bool ok_ = false;
+};
+
+// The reference graphics device, installed in the program context for a
+// scope, so that layers load and draw pictures.
+class ScopedSoftGraphics {
+ public:
+  ScopedSoftGraphics() {
+    GraphicsOptions options;
+    options.headless = true;
+    options.renderer = "soft";
+    graphics_ = std::make_unique<CGraphicsDevice>(options);
+    AppContext().graphicsDevice = graphics_.get();
+  }
+  ~ScopedSoftGraphics() { AppContext().graphicsDevice = nullptr; }
+  CGraphicsDevice& operator*() { return *graphics_; }
+  CGraphicsDevice* operator->() { return graphics_.get(); }
+
+ private:
+  std::unique_ptr<CGraphicsDevice> graphics_;
 };
 
 // Writes one line per event into a shared log: "<name> <what> <args>".

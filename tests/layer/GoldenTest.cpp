@@ -1,0 +1,141 @@
+// Pictures of layer trees drawn on the reference device, compared with
+// tests/golden/layer/. Each scene is drawn the way the frame thread renders:
+// begin the frame, draw the tree into the root's target and that onto the
+// output rectangle, then the back buffer's 1024x576 is read.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gfx/GraphicsDevice.h"
+#include "layer/FillLayer.h"
+#include "layer/LayerGraphics.h"
+#include "layer/LayerTestSupport.h"
+#include "layer/LayoutBuilder.h"
+#include "layer/MsgboxLayer.h"
+#include "layer/RenderTargetLayer.h"
+#include "layer/SpriteLayer.h"
+#include "layer/TopRenderLayer.h"
+#include "support/Golden.h"
+
+namespace velmora::test {
+namespace {
+
+class LayerGoldenTest : public ::testing::Test {
+ protected:
+  LayerGoldenTest() : clockScope_(clock_) {
+    manager_ = std::make_unique<CLayerManager>();
+    AppContext().layerManager = manager_.get();
+    // The root's target is not cleared between frames (screens cover it), so
+    // every scene stands on an opaque backdrop.
+    auto* backdrop = new CFillLayer(manager_->GetRootLayer(), 1);
+    backdrop->SetColour(0x101018);
+    backdrop->SetVisible(true);
+  }
+  ~LayerGoldenTest() override {
+    manager_.reset();
+    AppContext().layerManager = nullptr;
+  }
+
+  // Draws a frame and returns the logical screen as 0xAARRGGBB words.
+  std::vector<uint32_t> Render() {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    EXPECT_TRUE(graphics_->BeginFrame());
+    manager_->DrawLayers();
+    platform::RenderDevice* device = graphics_->GetDevice();
+    device->EndScene();
+    EXPECT_TRUE(device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()));
+    return pixels;
+  }
+
+  // A visible screen under the root with the title layout built in it.
+  CScreenLayer* TitleScreen() {
+    auto* screen = new CScreenLayer(manager_->GetRootLayer(), 0);
+    EXPECT_EQ(BuildLayout(screen, ".\\Screen.pak|Title|"), 8);
+    screen->SetVisible(true);
+    return screen;
+  }
+  CSpriteLayer* Sprite(CFrameLayer* screen, int id) { return dynamic_cast<CSpriteLayer*>(screen->FindChild(id)); }
+
+  platform::ManualClock clock_{1000};
+  platform::ScopedClock clockScope_;
+  ScopedGameFolder game_;
+  ScopedSoftGraphics graphics_;
+  std::unique_ptr<CLayerManager> manager_;
+};
+
+TEST_F(LayerGoldenTest, ScreenFromLayoutWithDrawTypesRotationAndMagnification) {
+  ASSERT_TRUE(game_.ok());
+  ASSERT_TRUE(graphics_->HasDevice());
+  CScreenLayer* screen = TitleScreen();
+  // The background shows a part of its (tiled, 600-wide) picture, moved.
+  CSpriteLayer* back = Sprite(screen, 1);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->HasImage());
+  back->SetSourceRect({100, 20, 600, 300});
+  back->Move(300, 30);
+  Sprite(screen, 3)->SetDrawType(1);  // added, weighted by its alpha
+  Sprite(screen, 3)->Move(560, 150);
+  Sprite(screen, 5)->SetDrawType(3);  // multiplied over the background
+  Sprite(screen, 5)->Move(400, 60);
+  Sprite(screen, 4)->SetRotation(30);
+  Sprite(screen, 6)->SetMagnification(1.5f, 0.75f);
+  Sprite(screen, 7)->SetRotation(-90);
+  Sprite(screen, 7)->SetMagnification(2.0f, 2.0f);
+  Sprite(screen, 2)->SetOpacity(128);
+  auto pixels = Render();
+  EXPECT_TRUE(MatchesGoldenArgb("layer", "layout_screen", pixels.data(), kScreenWidth, kScreenHeight));
+}
+
+TEST_F(LayerGoldenTest, RenderTargetLayerZoomedAndMasked) {
+  ASSERT_TRUE(game_.ok());
+  CScreenLayer* screen = TitleScreen();
+  Sprite(screen, 1)->SetVisible(false);
+  // A render-target layer over the screen: its own subtree is a dark fill, a
+  // checker and a spot, zoomed to 150 % around the screen's centre and faded
+  // in from left to right by a grey ramp.
+  auto* rt = new CRenderTargetLayer(screen, 50);
+  rt->SetTarget("LayerTestTarget");
+  auto* fill = new CFillLayer(rt, 3);
+  fill->SetColour(0x204020);
+  fill->SetVisible(true);
+  auto* checker = new CSpriteLayer(rt, 1);
+  ASSERT_TRUE(checker->LoadImage(".\\Screen.pak|Title|checker.png", false));
+  checker->Move(420, 240);
+  checker->SetVisible(true);
+  auto* spot = new CSpriteLayer(rt, 2);
+  ASSERT_TRUE(spot->LoadImage(".\\Screen.pak|Title|spot.png", false));
+  spot->Move(500, 260);
+  spot->SetVisible(true);
+  rt->SetVisible(true);
+  // The zoom runs as a phase; the manual clock takes it to its end.
+  rt->SendMessage(kMsgZoomTo, 150, 0);
+  clock_.Advance(600);
+  manager_->TickLayers();
+  LayerRect r;
+  rt->GetRect(r);
+  EXPECT_EQ(r, (LayerRect{512 - 768, 288 - 432, 512 + 768, 288 + 432}));
+  ASSERT_TRUE(rt->SetMask(".\\Screen.pak|Mask|ramp.png"));
+  auto pixels = Render();
+  EXPECT_TRUE(MatchesGoldenArgb("layer", "render_target_zoom_mask", pixels.data(), kScreenWidth, kScreenHeight));
+
+  // Hidden and shown again, the layer rebuilds its target and draws the same.
+  rt->SetVisible(false);
+  EXPECT_EQ(rt->GetTarget()->Texture(), nullptr);
+  rt->SetVisible(true);
+  auto again = Render();
+  EXPECT_EQ(again, pixels);
+}
+
+TEST_F(LayerGoldenTest, MessageBoxOverAScreen) {
+  ASSERT_TRUE(game_.ok());
+  TitleScreen();
+  auto* box = new CMsgboxLayer(manager_->GetRootLayer(), "mbyesno", nullptr);
+  ASSERT_TRUE(box->IsDesignLoaded());
+  box->SetVisible(true);
+  manager_->RouteMouse(kMouseMove, 0, 590, 330);  // hover "no": its highlight shows
+  auto pixels = Render();
+  EXPECT_TRUE(MatchesGoldenArgb("layer", "message_box", pixels.data(), kScreenWidth, kScreenHeight));
+}
+
+}  // namespace
+}  // namespace velmora::test
