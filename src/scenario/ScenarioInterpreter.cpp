@@ -365,4 +365,17 @@ void StartSceneReplay(CScenarioContext& main, std::unique_ptr<CScenarioCompile> 
   main.SetNested(std::make_unique<CScenarioContext>(std::move(image)));
 }
 
+bool StartSceneReplay(CScenarioContext& main, const std::string& sourcePath) {
+  auto image = std::make_unique<CScenarioCompile>();
+  // A missing source leaves an image without code: nothing is nested then.
+  if (!image->Compile(sourcePath)) return false;
+  StartSceneReplay(main, std::move(image));
+  return true;
+}
+
+bool StartSceneReplay(const std::string& sourcePath) {
+  CScenarioContext* main = AppContext().scriptContext;
+  return main && StartSceneReplay(*main, sourcePath);
+}
+
 }  // namespace velmora

@@ -1,4 +1,5 @@
 // velmora-tool scc: compiled scenarios.
+//   scc compile SOURCE -o OUT.dat [--export-scenes DIR] [--utf8]
 //   scc dump SCENARIO.dat
 //   scc trace SCENARIO.dat [--choose LIST] [--limit N] [--seed N]
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/TextEncoding.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioImageFile.h"
 #include "scenario/ScenarioTrace.h"
@@ -94,15 +96,56 @@ int RunTrace(int argc, char** argv) {
   return 0;
 }
 
+int RunCompile(int argc, char** argv) {
+  const char* source = nullptr;
+  const char* out = nullptr;
+  std::string sceneFolder;
+  bool utf8 = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (arg == "--export-scenes" && i + 1 < argc) {
+      sceneFolder = argv[++i];
+    } else if (arg == "--utf8") {
+      utf8 = true;
+    } else if (!source && arg.rfind("--", 0) != 0) {
+      source = argv[i];
+    } else {
+      return ToolError(2, std::string("usage: scc ") + kUsage);
+    }
+  }
+  if (!source || !out) return ToolError(2, std::string("usage: scc ") + kUsage);
+  if (!sceneFolder.empty() && !platform::MakeDirectories(sceneFolder))
+    return ToolError(1, "cannot create the scene folder " + sceneFolder);
+  // Paths given on the command line are this system's; the compiler keeps
+  // the game's Shift-JIS names.
+  std::string gamePath = source;
+  if (!platform::IsValidUtf8(gamePath) || !platform::Utf8ToSjis(gamePath)) return ToolError(2, "bad source path");
+  gamePath = *platform::Utf8ToSjis(gamePath);
+  CScenarioCompile image;
+  image.SetUtf8Sources(utf8);
+  image.SetSceneExportFolder(sceneFolder);
+  if (!image.Compile(gamePath)) return ToolError(1, std::string("cannot read ") + source);
+  for (const std::string& line : image.Errors()) std::fprintf(stderr, "%s\n", platform::SjisToUtf8(line).c_str());
+  if (!WriteScenarioImage(image, out)) return ToolError(1, std::string("cannot write ") + out);
+  if (image.ErrorCount() != 0) {
+    return ToolError(1, std::to_string(image.ErrorCount()) + " error(s) in " + source);
+  }
+  return 0;
+}
+
 int RunScc(int argc, char** argv) {
   if (argc < 2) return ToolError(2, std::string("usage: scc ") + kUsage);
   std::string sub = argv[1];
+  if (sub == "compile") return RunCompile(argc - 1, argv + 1);
   if (sub == "dump") return RunDump(argc - 1, argv + 1);
   if (sub == "trace") return RunTrace(argc - 1, argv + 1);
   return ToolError(2, "unknown scc command '" + sub + "' (" + kUsage + ")");
 }
 
-ToolRegistration reg{"scc", kUsage, "compiled scenarios: list a Scenario.dat, trace what running it sends", &RunScc};
+ToolRegistration reg{"scc", kUsage,
+                     "scenarios: compile sources into a Scenario.dat, list one, trace what running it sends", &RunScc};
 
 }  // namespace
 
