@@ -7,7 +7,8 @@
 #include "gfx/GraphicsDevice.h"
 #include "layer/LayerHost.h"
 #include "platform/RenderDevice.h"
-#include "res/PictureLoader.h"
+#include "gfx/RenderTarget.h"
+#include "gfx/TextureCache.h"
 
 namespace velmora::layergfx {
 
@@ -228,184 +229,98 @@ std::vector<TileQuad> TileQuads(const LayerImage& image, const LayerRect& source
 
 namespace {
 
-// Copies a rectangle of a 32-bit picture into a texture; texels outside the
-// picture are transparent, and a fully transparent pixel becomes transparent
-// white (so that filtering at the edges does not darken).
-bool FillTexture(platform::RenderTexture* texture, const BitmapInfoHeader* dib, int originX, int originY) {
-  uint8_t* bits = nullptr;
-  int pitch = 0;
-  if (!texture->Lock(&bits, &pitch)) return false;
-  const int w = DibWidth(dib);
-  const int h = DibHeight(dib);
-  const bool is4444 = texture->Format() == platform::TextureFormat::A4R4G4B4;
-  for (int ty = 0; ty < texture->Height(); ++ty) {
-    uint8_t* row = bits + static_cast<size_t>(ty) * pitch;
-    int py = originY + ty;
-    const uint8_t* src = py >= 0 && py < h ? DibImageRow(dib, py) : nullptr;
-    for (int tx = 0; tx < texture->Width(); ++tx) {
-      int px = originX + tx;
-      uint32_t argb = 0;
-      if (src && px >= 0 && px < w) {
-        const uint8_t* p = src + 4 * px;
-        argb = p[3] == 0 ? 0x00FFFFFFu : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-      }
-      if (is4444) {
-        uint16_t v = static_cast<uint16_t>(((argb >> 28) << 12) | (((argb >> 20) & 0xF) << 8) |
-                                           (((argb >> 12) & 0xF) << 4) | ((argb >> 4) & 0xF));
-        std::memcpy(row + 2 * tx, &v, 2);
-      } else {
-        std::memcpy(row + 4 * tx, &argb, 4);
-      }
-    }
-  }
-  texture->Unlock();
-  return true;
-}
-
-// A picture cut into textures as the texture cache does: tiles of a side
-// that is a power of two of at most 512, placed every side - 2 pixels, each
-// copied from one pixel before its origin (except the first row and column).
-class PictureImage final : public LayerImage {
+// A picture, text or mask entry of the texture cache.
+class CacheImage final : public LayerImage {
  public:
-  PictureImage(std::string path, std::string filter, bool mask)
-      : name_(std::move(path)), filter_(std::move(filter)), mask_(mask) {}
-
-  bool Load() {
-    CGraphicsDevice* graphics = Graphics();
-    if (!graphics || !graphics->HasDevice()) return false;
-    DibPtr dib = PreparePicture(name_, mask_, filter_, graphics->Options().bHarfSizeTexture);
-    if (!dib || DibBitCount(dib.get()) != 32) return false;
-    width_ = DibWidth(dib.get());
-    height_ = DibHeight(dib.get());
-    tiles_.clear();
-    owned_.clear();
-    if (mask_) return AddTile(*graphics, dib.get(), {0, 0, width_, height_}, 0, 0, width_, height_);
-    int side = 1;
-    while (side < std::max(width_, height_) && side < 512) side *= 2;
-    int step = std::max(1, side - 2);
-    for (int y = 0; y < height_; y += step) {
-      for (int x = 0; x < width_; x += step) {
-        int ox = x == 0 ? 0 : x - 1;
-        int oy = y == 0 ? 0 : y - 1;
-        LayerRect area{x, y, std::min(width_, x + step), std::min(height_, y + step)};
-        if (!AddTile(*graphics, dib.get(), area, ox, oy, side, side)) return false;
-      }
-    }
-    return true;
-  }
+  CacheImage(CTextureCache* cache, CTextureEntry* entry, std::string name)
+      : cache_(cache), entry_(entry), name_(std::move(name)) {}
+  ~CacheImage() override { cache_->Release(entry_); }
 
   const std::string& Name() const override { return name_; }
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
-  bool IsLoaded() const override { return !owned_.empty(); }
-  void ReloadTextures() override {
-    if (!IsLoaded()) Load();
+  int Width() const override { return entry_->imageWidth; }
+  int Height() const override { return entry_->imageHeight; }
+  bool IsLoaded() const override { return entry_->HasDeviceObjects(); }
+  void ReloadTextures() override { cache_->RestoreEntry(entry_); }
+  void ReleaseTextures() override { cache_->DropEntry(entry_); }
+  const std::vector<ImageTile>& Tiles() const override {
+    tiles_.clear();
+    for (const auto& row : entry_->tiles) {
+      for (const CTextureTile& t : row) {
+        if (!t.texture) continue;
+        ImageTile tile;
+        tile.texture = t.texture.get();
+        tile.area = {t.areaLeft, t.areaTop, t.areaRight, t.areaBottom};
+        tile.originX = t.copyX;
+        tile.originY = t.copyY;
+        tile.textureWidth = t.texture->Width();
+        tile.textureHeight = t.texture->Height();
+        tiles_.push_back(tile);
+      }
+    }
+    return tiles_;
   }
-  void ReleaseTextures() override {
-    owned_.clear();
-    for (auto& tile : tiles_) tile.texture = nullptr;
-  }
-  const std::vector<ImageTile>& Tiles() const override { return tiles_; }
-  float UScale() const override { return tiles_.empty() ? 0 : float(width_) / tiles_[0].textureWidth; }
-  float VScale() const override { return tiles_.empty() ? 0 : float(height_) / tiles_[0].textureHeight; }
+  float UScale() const override { return entry_->uScale; }
+  float VScale() const override { return entry_->vScale; }
 
  private:
-  bool AddTile(CGraphicsDevice& graphics, const BitmapInfoHeader* dib, const LayerRect& area, int ox, int oy, int w,
-               int h) {
-    auto texture = graphics.MakeImageTexture(w, h, false);
-    if (!texture || !FillTexture(texture.get(), dib, ox, oy)) return false;
-    ImageTile tile;
-    tile.texture = texture.get();
-    tile.area = area;
-    tile.originX = ox;
-    tile.originY = oy;
-    tile.textureWidth = texture->Width();
-    tile.textureHeight = texture->Height();
-    tiles_.push_back(tile);
-    owned_.push_back(std::move(texture));
-    return true;
-  }
-
+  CTextureCache* cache_;
+  CTextureEntry* entry_;
   std::string name_;
-  std::string filter_;
-  bool mask_;
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<ImageTile> tiles_;
-  std::vector<std::unique_ptr<platform::RenderTexture>> owned_;
+  mutable std::vector<ImageTile> tiles_;
 };
 
-// A 1024x576 render-target texture; its device objects are dropped around a
-// device reset and while its layer is hidden.
-class DeviceTarget final : public LayerTarget, public IDeviceResetListener {
+// A render target of the texture cache.
+class CacheTarget final : public LayerTarget {
  public:
-  explicit DeviceTarget(std::string name) : name_(std::move(name)) {
-    if (CGraphicsDevice* g = Graphics()) g->AddResetListener(this);
-  }
-  ~DeviceTarget() override {
-    Unbind();
-    if (CGraphicsDevice* g = Graphics()) g->RemoveResetListener(this);
-  }
+  explicit CacheTarget(CTextureCache* cache) : target_(cache) {}
+  bool Create(const char* name) { return target_.Create(name); }
 
-  void DropDeviceObjects() override {
-    Unbind();
-    texture_.reset();
-  }
-  void RestoreDeviceObjects() override {}
-  void RebuildDeviceObjects() override {
-    CGraphicsDevice* g = Graphics();
-    if (!texture_ && g && g->HasDevice()) texture_ = g->MakeImageTexture(kScreenWidth, kScreenHeight, true);
-  }
-  bool Bind() override {
-    platform::RenderDevice* d = Device();
-    if (!d || !texture_) return false;
-    saved_ = d->GetRenderTarget();
-    bound_ = d->SetRenderTarget(texture_.get());
-    return bound_;
-  }
-  void Unbind() override {
-    if (!bound_) return;
-    bound_ = false;
-    if (platform::RenderDevice* d = Device()) d->SetRenderTarget(saved_);
-    saved_ = nullptr;
-  }
-  platform::RenderTexture* Texture() const override { return texture_.get(); }
-  float HalfU() const override { return texture_ ? 0.5f / texture_->Width() : 0; }
-  float HalfV() const override { return texture_ ? 0.5f / texture_->Height() : 0; }
-  float UScale() const override { return texture_ ? float(kScreenWidth) / texture_->Width() : 0; }
-  float VScale() const override { return texture_ ? float(kScreenHeight) / texture_->Height() : 0; }
+  void DropDeviceObjects() override { target_.DropDeviceObjects(); }
+  void RebuildDeviceObjects() override { target_.RestoreDeviceObjects(); }
+  bool Bind() override { return target_.Bind(); }
+  void Unbind() override { target_.Unbind(); }
+  platform::RenderTexture* Texture() const override { return target_.Texture(); }
+  float HalfU() const override { return target_.Entry() ? target_.Entry()->halfTexelU : 0; }
+  float HalfV() const override { return target_.Entry() ? target_.Entry()->halfTexelV : 0; }
+  float UScale() const override { return target_.Entry() ? target_.Entry()->uScale : 0; }
+  float VScale() const override { return target_.Entry() ? target_.Entry()->vScale : 0; }
 
  private:
-  std::string name_;
-  std::unique_ptr<platform::RenderTexture> texture_;
-  platform::RenderTexture* saved_ = nullptr;
-  bool bound_ = false;
+  CRenderTarget target_;
 };
+
+std::unique_ptr<LayerImage> FromEntry(CTextureCache* cache, CTextureEntry* entry, const char* name) {
+  if (!entry) return nullptr;
+  return std::make_unique<CacheImage>(cache, entry, name ? name : "");
+}
 
 }  // namespace
 
 std::unique_ptr<LayerImage> LayerImage::FromPicture(const char* path, const char* filterName) {
-  if (!path || !*path) return nullptr;
-  auto image = std::make_unique<PictureImage>(path, filterName ? filterName : "", false);
-  if (!image->Load()) return nullptr;
-  return image;
+  CTextureCache* cache = AppContext().textureCache;
+  if (!cache || !path || !*path) return nullptr;
+  return FromEntry(cache, cache->GetImage(path, filterName && *filterName ? filterName : nullptr, false), path);
 }
 
-std::unique_ptr<LayerImage> LayerImage::FromText(const std::string&, const std::string&, const TextDescriptor&) {
-  // No text renderer yet: a text draws nothing, as an empty one does.
-  return nullptr;
+std::unique_ptr<LayerImage> LayerImage::FromText(const std::string& key, const std::string& text,
+                                                 const TextDescriptor& descriptor) {
+  CTextureCache* cache = AppContext().textureCache;
+  if (!cache || text.empty()) return nullptr;
+  return FromEntry(cache, cache->GetText(key.c_str(), text.c_str(), descriptor), key.c_str());
 }
 
 std::unique_ptr<LayerImage> LayerImage::FromMask(const char* path) {
-  if (!path || !*path) return nullptr;
-  auto image = std::make_unique<PictureImage>(path, "", true);
-  if (!image->Load()) return nullptr;
-  return image;
+  CTextureCache* cache = AppContext().textureCache;
+  if (!cache || !path || !*path) return nullptr;
+  return FromEntry(cache, cache->GetImage(path, nullptr, true), path);
 }
 
 std::unique_ptr<LayerTarget> LayerTarget::Create(const char* name) {
-  if (!Graphics()) return nullptr;
-  return std::make_unique<DeviceTarget>(name ? name : "");
+  CTextureCache* cache = AppContext().textureCache;
+  if (!cache) return nullptr;
+  auto target = std::make_unique<CacheTarget>(cache);
+  if (!target->Create(name ? name : "")) return nullptr;
+  return target;
 }
 
 }  // namespace velmora::layergfx

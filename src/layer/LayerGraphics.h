@@ -1,7 +1,7 @@
 // The layer framework's window onto the graphics subsystem.
 //
 // Layers reach the graphics device, the texture cache and the start-up
-// settings only through this file, so the tree can be built, ticked and
+// settings (all from the program context) only through this file, so the tree can be built, ticked and
 // traversed without a device (tests, tools): without one, pictures have no
 // entry and drawing does nothing. Frame thread only (or the window thread
 // while the frame thread is paused).
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/TextDescriptor.h"
 #include "layer/DrawContext.h"
 
 namespace velmora::platform {
@@ -19,17 +20,6 @@ class RenderDevice;
 class RenderTexture;
 }  // namespace velmora::platform
 
-namespace velmora {
-
-// What a string layer hands to the text renderer: the cell size of one
-// character and the font face (Shift-JIS, NUL-terminated).
-struct TextDescriptor {
-  int cellWidth = 10;
-  int cellHeight = 20;
-  char face[256] = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // the fixed-pitch Gothic face
-};
-
-}  // namespace velmora
 
 namespace velmora {
 class CGraphicsDevice;

@@ -14,6 +14,7 @@
 #include "layer/MsgboxLayer.h"
 #include "layer/RenderTargetLayer.h"
 #include "layer/SpriteLayer.h"
+#include "layer/StringLayer.h"
 #include "layer/TopRenderLayer.h"
 #include "support/Golden.h"
 
@@ -135,6 +136,50 @@ TEST_F(LayerGoldenTest, MessageBoxOverAScreen) {
   manager_->RouteMouse(kMouseMove, 0, 590, 330);  // hover "no": its highlight shows
   auto pixels = Render();
   EXPECT_TRUE(MatchesGoldenArgb("layer", "message_box", pixels.data(), kScreenWidth, kScreenHeight));
+}
+
+TEST_F(LayerGoldenTest, StringLayerWithOutlineAndTwoColourFillInJapanese) {
+  ASSERT_TRUE(game_.ok());
+  auto* screen = new CScreenLayer(manager_->GetRootLayer(), 0);
+  screen->SetVisible(true);
+  // "ゲームを終了しますか？"
+  const char* text = "\x83\x51\x81\x5b\x83\x80\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+  struct Case {
+    int style, alignment, y;
+    float scale, rotation;
+  } cases[] = {
+      {0x21, 0, 40, 1.0f, 0},                                 // outline, two-colour fill
+      {0x11, kStringCentreX, 140, 1.0f, 0},                   // shadow, two-colour fill, centred
+      {0x20, 0, 240, 1.0f, 0},                                // outline, flat fill
+      {0x10, kStringCentreX | kStringCentreY, 330, 1.5f, 8},  // shadow, flat, scaled and turned
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    auto* layer = new CStringLayer(screen, id++);
+    layer->SetRectXYWH(40, c.y, 900, 80);
+    layer->SetCellSize(16, 32);
+    layer->SetStyle(c.style);
+    layer->SetAlignment(c.alignment);
+    layer->SetOutlineColour(0xFF802000);
+    layer->SetUpperColour(0xFFFFFF80);
+    layer->SetLowerColour(0xFFFF4040);
+    layer->SetScale(c.scale);
+    layer->SetRotation(c.rotation);
+    layer->SetVisible(true);
+    layer->SetText(text);
+    ASSERT_NE(layer->GetImage(), nullptr) << "no text picture";
+    EXPECT_EQ(layer->GetTextWidth(), 16 * 22);
+    EXPECT_EQ(layer->GetTextHeight(), 32);
+  }
+  auto* special = new CStringLayer(screen, 9);
+  special->SetRectXYWH(40, 480, 40, 40);
+  special->SetVisible(true);
+  special->SetSpecialChar(7);
+  EXPECT_STREQ(special->GetName(), ".\\Screen.pak|SPChar|07.png");
+  ASSERT_NE(special->GetImage(), nullptr);
+  EXPECT_EQ(special->GetTextWidth(), 20);
+  auto pixels = Render();
+  EXPECT_TRUE(MatchesGoldenArgb("layer", "string_layers", pixels.data(), kScreenWidth, kScreenHeight));
 }
 
 }  // namespace

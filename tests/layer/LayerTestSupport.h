@@ -13,6 +13,7 @@
 
 #include "base/AppContext.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/TextureCache.h"
 #include "layer/FrameLayer.h"
 #include "layer/LayerHost.h"
 #include "layer/LayerManager.h"
@@ -120,7 +121,7 @@ class ScopedGameFolder {
   bool ok_ = false;
 };
 
-// The reference graphics device, installed in the program context for a
+// The reference graphics device and a texture cache, installed in the program context for a
 // scope, so that layers load and draw pictures.
 class ScopedSoftGraphics {
  public:
@@ -129,14 +130,21 @@ class ScopedSoftGraphics {
     options.headless = true;
     options.renderer = "soft";
     graphics_ = std::make_unique<CGraphicsDevice>(options);
+    cache_ = std::make_unique<CTextureCache>(graphics_.get());
     AppContext().graphicsDevice = graphics_.get();
+    AppContext().textureCache = cache_.get();
   }
-  ~ScopedSoftGraphics() { AppContext().graphicsDevice = nullptr; }
+  ~ScopedSoftGraphics() {
+    AppContext().textureCache = nullptr;
+    AppContext().graphicsDevice = nullptr;
+    cache_.reset();
+  }
   CGraphicsDevice& operator*() { return *graphics_; }
   CGraphicsDevice* operator->() { return graphics_.get(); }
 
  private:
   std::unique_ptr<CGraphicsDevice> graphics_;
+  std::unique_ptr<CTextureCache> cache_;
 };
 
 // Writes one line per event into a shared log: "<name> <what> <args>".

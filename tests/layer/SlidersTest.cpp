@@ -5,6 +5,7 @@
 #include "layer/ScreenLayer.h"
 #include "layer/ScrollBarLayer.h"
 #include "layer/SpriteLayer.h"
+#include "layer/StringLayer.h"
 
 namespace velmora::test {
 namespace {
@@ -146,6 +147,30 @@ TEST_F(SlidersTest, ClosingWithNothingHoveredSelectsTheFirstItem) {
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
   EXPECT_EQ(combo->GetHeight(), 20);
   EXPECT_EQ(Commands(), (Log{"P cmd 74 0"}));
+}
+
+TEST_F(SlidersTest, StringLayerRebuildsOnlyWhenItsTextOrFaceChanges) {
+  auto* keep = new CStringLayer(parent_, 2);
+  auto* follow = new CStringLayer(parent_, 3);
+  keep->SetAlignment(kStringKeepFace);
+  EXPECT_STREQ(keep->GetName(), "CStringLayer");
+  keep->Broadcast(kBroadcastShown, 0, 0);
+  EXPECT_EQ(keep->GetRebuildCount(), 0) << "the default name is no text";
+  for (CStringLayer* layer : {keep, follow}) {
+    layer->SetText("abc");
+    layer->SetText("abc");
+    EXPECT_EQ(layer->GetRebuildCount(), 1);
+    EXPECT_NE(layer->GetImage(), nullptr);
+  }
+  const char face[] = "IPAGothic";
+  parent_->Broadcast(kBroadcastFontFace, 0, reinterpret_cast<LayerParam>(face));
+  EXPECT_EQ(keep->GetRebuildCount(), 1);
+  EXPECT_EQ(follow->GetRebuildCount(), 2);
+  EXPECT_STREQ(follow->GetDescriptor().face, face);
+  follow->Broadcast(kBroadcastHidden, 0, 0);
+  EXPECT_EQ(follow->GetImage(), nullptr);
+  follow->SetText("");
+  EXPECT_EQ(follow->GetImage(), nullptr);
 }
 
 }  // namespace
