@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "gfx/GraphicsDevice.h"
+#include "layer/BoundingLayer.h"
 #include "layer/FillLayer.h"
 #include "layer/LayerGraphics.h"
 #include "layer/LayerTestSupport.h"
 #include "layer/LayoutBuilder.h"
 #include "layer/MsgboxLayer.h"
+#include "layer/PoligonLayer.h"
 #include "layer/RenderTargetLayer.h"
+#include "layer/Sprite3DLayer.h"
 #include "layer/SpriteLayer.h"
 #include "layer/StringLayer.h"
 #include "layer/TopRenderLayer.h"
@@ -180,6 +183,46 @@ TEST_F(LayerGoldenTest, StringLayerWithOutlineAndTwoColourFillInJapanese) {
   EXPECT_EQ(special->GetTextWidth(), 20);
   auto pixels = Render();
   EXPECT_TRUE(MatchesGoldenArgb("layer", "string_layers", pixels.data(), kScreenWidth, kScreenHeight));
+}
+
+TEST_F(LayerGoldenTest, FillTriangleOutlineAnd3DSprites) {
+  ASSERT_TRUE(game_.ok());
+  auto* screen = new CScreenLayer(manager_->GetRootLayer(), 0);
+  screen->SetVisible(true);
+  auto* fill = new CFillLayer(screen, 1);
+  fill->SetColour(0x3060C0);
+  fill->SetRectXYWH(40, 40, 200, 120);
+  fill->SetOpacity(160);
+  fill->SetVisible(true);
+  // A shaded triangle turned by 20 degrees around its rectangle's centre.
+  auto* triangle = new CPoligonLayer(screen);
+  triangle->vertices[0] = {100, 0, 0};
+  triangle->vertices[1] = {200, 160, 0};
+  triangle->vertices[2] = {0, 160, 0};
+  triangle->rotation = 20;
+  triangle->Move(300, 40);
+  triangle->Resize(200, 160);
+  triangle->SetVisible(true);
+  EXPECT_STREQ(triangle->GetName(), "CRenderLayer");
+  EXPECT_EQ(triangle->GetId(), 1);
+  // The same picture at three depths: nearer is larger.
+  const float depths[] = {-224, -500, -100};
+  for (int i = 0; i < 3; ++i) {
+    auto* sprite = new C3DSpriteLayer(screen, 10 + i);
+    ASSERT_TRUE(sprite->LoadImage(".\\Screen.pak|Title|checker.png", false));
+    sprite->Move(0, 0);
+    sprite->offsetX = 200.0f + 250 * i;
+    sprite->offsetY = 420;
+    sprite->depthZ = depths[i];
+    sprite->SetMagnification(2.0f, 2.0f);  // 2 x 0.5: one world unit per picture pixel
+    sprite->SetRotation(i == 2 ? 45.0f : 0.0f);
+    sprite->SetVisible(true);
+  }
+  auto* bounding = new CBoundingLayer(screen);
+  bounding->SetVisible(true);
+  bounding->SendMessage(kMsgTrackLayer, 0, reinterpret_cast<LayerParam>(fill));
+  auto pixels = Render();
+  EXPECT_TRUE(MatchesGoldenArgb("layer", "fill_triangle_3d", pixels.data(), kScreenWidth, kScreenHeight));
 }
 
 }  // namespace
