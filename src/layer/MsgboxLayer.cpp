@@ -150,10 +150,16 @@ int ShowMessageBox(CFrameLayer* parent, const char* design, const char* text) {
   int result = -1;
   // A box without its design has no button to answer it; never wait on one.
   if (box->IsDesignLoaded()) {
-    parent->SortChildren(nullptr);
-    manager->SetMsgboxOpen(true);
-    box->SetVisible(true);
+    // Showing the box loads its pictures and sorting touches the tree: on
+    // the window thread that must not overlap a frame being drawn.
+    {
+      ScopedFramePause pause;
+      parent->SortChildren(nullptr);
+      manager->SetMsgboxOpen(true);
+      box->SetVisible(true);
+    }
     RunModalLoop(box);
+    ScopedFramePause pause;
     box->SetVisible(false);
     result = box->GetResult();
     manager->SetMsgboxOpen(false);
