@@ -173,5 +173,22 @@ TEST_F(SlidersTest, StringLayerRebuildsOnlyWhenItsTextOrFaceChanges) {
   EXPECT_EQ(follow->GetImage(), nullptr);
 }
 
+TEST_F(SlidersTest, RenderLayerPropertyTextNamesItsPicture) {
+  auto* bar = new CScrollBarLayer(parent_, ".\\Screen.pak|Title|thumb.png", 30, 0, 100);
+  char text[1024];
+  bar->GetThumb()->GetDebugText(text, sizeof text);
+  std::string s(text);
+  // The thumb was loaded with its textures released at once.
+  EXPECT_NE(s.find("ImageFilePath = .\\Screen.pak|Title|thumb.png\r\nImageFileLost = true\r\n"
+                   "MagnificationX = 1.000000\r\nMagnificationY = 1.000000\r\nRotation = 0.000000\r\nDrawType = 0\r\n"),
+            std::string::npos)
+      << s;
+  bar->GetThumb()->Broadcast(kBroadcastShown, 0, 0);
+  EXPECT_TRUE(bar->GetThumb()->IsImageLoaded());
+  CSpriteLayer empty(nullptr, 1);
+  empty.GetDebugText(text, sizeof text);
+  EXPECT_NE(std::string(text).find("ImageFilePath = NONE\r\nImageFileLost = NONE\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora::test
