@@ -248,7 +248,6 @@ class GlRenderDevice final : public RenderDevice {
   SDL_Window* window_ = nullptr;
   bool ownWindow_ = false;
   SDL_GLContext context_ = nullptr;
-  bool sdlStarted_ = false;
   RenderCaps caps_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
   std::unique_ptr<GlTexture> backBuffer_;
@@ -317,7 +316,8 @@ GlRenderDevice::~GlRenderDevice() {
     SDL_GL_DeleteContext(context_);
   }
   if (ownWindow_ && window_) SDL_DestroyWindow(window_);
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's video stays up once started: shutting it down unloads the OpenGL
+  // driver while it still holds memory, which then shows up as leaks.
 }
 
 GLuint Compile(GLenum kind, const char* source, std::string* log) {
@@ -342,7 +342,6 @@ bool GlRenderDevice::Init(std::string* error) {
       *error = std::string("no video: ") + SDL_GetError();
       return false;
     }
-    sdlStarted_ = true;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -17,6 +17,10 @@
 #include "platform/GlRenderDevice.h"
 #include "support/Golden.h"
 
+// SDL's video start-up opens a D-Bus connection whose library keeps one
+// block it never frees; it is not ours to fix.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace velmora {
 namespace {
 
