@@ -1,11 +1,12 @@
 #include "res/PakReader.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Files.h"
+#include "res/GameFile.h"
 #include "res/ResourceStream.h"
 
 namespace velmora {
@@ -19,7 +20,7 @@ uint32_t ReadLe32(const uint8_t* p) {
 
 uint8_t LowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
 
-bool ReadExact(FILE* f, void* buffer, size_t size) { return size == 0 || std::fread(buffer, 1, size, f) == size; }
+constexpr size_t kWindowSize = 8192;
 
 }  // namespace
 
@@ -65,58 +66,95 @@ PakReader::~PakReader() { Close(); }
 
 bool PakReader::Open(std::string_view archivePath) {
   Close();
-  file_ = platform::OpenGameFile(archivePath, "rb");
-  if (!file_) return false;
+  fd_ = OpenGameFileForReading(archivePath);
+  if (fd_ < 0) return false;
   struct stat st {};
   uint8_t header[8];
-  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode) || !ReadExact(file_, header, sizeof header) ||
-      std::memcmp(header, "PACK", 4) != 0) {
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     Close();
     return false;
   }
   fileLength_ = static_cast<uint64_t>(st.st_size);
+  if (!ReadAt(0, header, sizeof header) || std::memcmp(header, "PACK", 4) != 0) {
+    Close();
+    return false;
+  }
   rootBase_ = ReadLe32(header + 4);
   return true;
 }
 
 void PakReader::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   fileLength_ = 0;
   rootBase_ = 0;
+  window_.clear();
+  windowOffset_ = 0;
 }
 
-FILE* PakReader::Release() {
-  FILE* f = file_;
-  file_ = nullptr;
+int PakReader::Release() {
+  int fd = fd_;
+  fd_ = -1;
   Close();
-  return f;
+  return fd;
+}
+
+bool PakReader::ReadAt(uint64_t offset, void* out, size_t size) {
+  if (fd_ < 0 || offset > fileLength_ || size > fileLength_ - offset) return false;
+  uint8_t* dst = static_cast<uint8_t*>(out);
+  while (size > 0) {
+    if (offset >= windowOffset_ && offset < windowOffset_ + window_.size()) {
+      size_t inWindow = static_cast<size_t>(windowOffset_ + window_.size() - offset);
+      size_t n = std::min(size, inWindow);
+      std::memcpy(dst, window_.data() + (offset - windowOffset_), n);
+      dst += n;
+      offset += n;
+      size -= n;
+      continue;
+    }
+    if (size >= kWindowSize) {
+      // A big table goes straight to its place.
+      ssize_t got = ::pread(fd_, dst, size, static_cast<off_t>(offset));
+      if (got <= 0) return false;
+      dst += got;
+      offset += static_cast<uint64_t>(got);
+      size -= static_cast<size_t>(got);
+      continue;
+    }
+    window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, fileLength_ - offset)));
+    ssize_t got = ::pread(fd_, window_.data(), window_.size(), static_cast<off_t>(offset));
+    if (got <= 0) {
+      window_.clear();
+      return false;
+    }
+    window_.resize(static_cast<size_t>(got));
+    windowOffset_ = offset;
+  }
+  return true;
 }
 
 bool PakReader::ReadTable(uint64_t offset, Table& table) {
-  if (!file_ || offset + 4 > fileLength_) return false;
-  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
   uint8_t count[4];
-  if (!ReadExact(file_, count, 4)) return false;
+  if (!ReadAt(offset, count, 4)) return false;
   uint64_t pos = offset + 4;
   uint64_t dirs = ReadLe32(count);
   if (dirs > (fileLength_ - pos) / kEntrySize) return false;
   table.dirs_.resize(static_cast<size_t>(dirs) * kEntrySize);
-  if (!ReadExact(file_, table.dirs_.data(), table.dirs_.size())) return false;
+  if (!ReadAt(pos, table.dirs_.data(), table.dirs_.size())) return false;
   pos += table.dirs_.size();
-  if (pos + 4 > fileLength_ || !ReadExact(file_, count, 4)) return false;
+  if (!ReadAt(pos, count, 4)) return false;
   pos += 4;
   uint64_t files = ReadLe32(count);
   if (files > (fileLength_ - pos) / kEntrySize) return false;
   table.files_.resize(static_cast<size_t>(files) * kEntrySize);
-  if (!ReadExact(file_, table.files_.data(), table.files_.size())) return false;
+  if (!ReadAt(pos, table.files_.data(), table.files_.size())) return false;
   table.dirCount_ = static_cast<size_t>(dirs);
   table.fileCount_ = static_cast<size_t>(files);
   return true;
 }
 
 bool PakReader::Locate(std::string_view innerPath, uint32_t& base, uint32_t& size) {
-  if (!file_) return false;
+  if (fd_ < 0) return false;
   Table table;
   uint64_t tableOffset = 8;
   uint32_t dataBase = rootBase_;
@@ -142,12 +180,12 @@ bool PakReader::Locate(std::string_view innerPath, uint32_t& base, uint32_t& siz
     if (start > UINT32_MAX || start + e.second > fileLength_) return false;
     base = static_cast<uint32_t>(start);
     size = e.second;
-    return std::fseek(file_, static_cast<long>(start), SEEK_SET) == 0;
+    return true;
   }
 }
 
 bool PakReader::List(const std::function<void(const std::string&, uint32_t)>& visit) {
-  if (!file_) return false;
+  if (fd_ < 0) return false;
   std::vector<uint64_t> seen;
   return ListDir(8, "", 0, seen, visit);
 }

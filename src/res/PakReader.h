@@ -8,14 +8,15 @@
 // and the data base of its files; for a file, the offset of its data relative
 // to the data base of its directory, and its size.
 //
-// Nothing is cached: every lookup walks the tables from the header, reading
-// each table with one read. Counts and offsets are checked against the file's
-// length, so a damaged archive fails like a missing member. Used by
-// CResourceStream (any thread, one reader per stream) and by velmora-tool.
+// Nothing is kept between lookups: every lookup walks the tables from the
+// header. Tables are read through a small window of the file, so a table
+// costs at most one read and neighbouring tables often none. Counts and
+// offsets are checked against the file's length, so a damaged archive fails
+// like a missing member. Used by CResourceStream (any thread, one reader per
+// stream) and by velmora-tool.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -76,20 +77,24 @@ class PakReader {
   // table could not be read; members already visited stay visited.
   bool List(const std::function<void(const std::string& innerPath, uint32_t size)>& visit);
 
-  // Hands the open file over to the caller (for a stream); the reader is
-  // closed afterwards.
-  FILE* Release();
+  // Hands the open file descriptor over to the caller (for a stream); the
+  // reader is closed afterwards.
+  int Release();
 
   uint64_t FileLength() const { return fileLength_; }
 
  private:
   bool ReadTable(uint64_t offset, Table& table);
+  // Copies `size` bytes at `offset` of the file through the window.
+  bool ReadAt(uint64_t offset, void* out, size_t size);
   bool ListDir(uint64_t tableOffset, const std::string& prefix, size_t depth, std::vector<uint64_t>& seen,
                const std::function<void(const std::string&, uint32_t)>& visit);
 
-  FILE* file_ = nullptr;
+  int fd_ = -1;
   uint64_t fileLength_ = 0;
   uint32_t rootBase_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t windowOffset_ = 0;
 };
 
 // Compares two names as the archive does: ASCII letters without regard to

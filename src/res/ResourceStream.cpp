@@ -1,6 +1,7 @@
 #include "res/ResourceStream.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
+#include "res/GameFile.h"
 #include "res/PakReader.h"
 
 namespace velmora {
@@ -30,78 +32,109 @@ bool IsPipePath(std::string_view path) {
   return path.find(".pak") != std::string_view::npos && FindPathSeparator(path, '|') != std::string_view::npos;
 }
 
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+
+}  // namespace
+
 CResourceStream::CResourceStream(CResourceStream&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
+    : fd_(std::exchange(other.fd_, -1)),
       size_(std::exchange(other.size_, 0)),
       base_(std::exchange(other.base_, 0)),
-      position_(std::exchange(other.position_, 0)) {}
+      position_(std::exchange(other.position_, 0)),
+      buffer_(std::move(other.buffer_)),
+      bufferStart_(std::exchange(other.bufferStart_, 0)) {
+  other.buffer_.clear();
+}
 
 CResourceStream& CResourceStream::operator=(CResourceStream&& other) noexcept {
   if (this != &other) {
     Close();
-    file_ = std::exchange(other.file_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     size_ = std::exchange(other.size_, 0);
     base_ = std::exchange(other.base_, 0);
     position_ = std::exchange(other.position_, 0);
+    buffer_ = std::move(other.buffer_);
+    other.buffer_.clear();
+    bufferStart_ = std::exchange(other.bufferStart_, 0);
   }
   return *this;
 }
 
-bool CResourceStream::Open(std::string_view path, const char* mode) {
+bool CResourceStream::Open(std::string_view path, const char* /*mode*/) {
   Close();
   if (IsPipePath(path)) {
     size_t bar = FindPathSeparator(path, '|');
     PakReader reader;
     uint32_t base = 0, size = 0;
     if (!reader.Open(path.substr(0, bar)) || !reader.Locate(path.substr(bar + 1), base, size)) return false;
-    file_ = reader.Release();
+    fd_ = reader.Release();
     base_ = base;
     size_ = size;
-    position_ = 0;
     return true;
   }
-  FILE* f = platform::OpenGameFile(path, mode);
-  if (!f) return false;
-  // fopen opens a folder for reading here; the game only ever means files.
+  int fd = OpenGameFileForReading(path);
+  if (fd < 0) return false;
+  // A folder opens for reading here; the game only ever means files.
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return false;
   }
-  uint64_t length = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long end = std::ftell(f);
-    if (end > 0) length = static_cast<uint64_t>(end);
-  }
-  std::fseek(f, 0, SEEK_SET);
-  file_ = f;
-  size_ = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
-  base_ = 0;
-  position_ = 0;
+  fd_ = fd;
+  size_ = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   return true;
 }
 
 bool CResourceStream::Close() {
-  bool wasOpen = file_ != nullptr;
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  bool wasOpen = fd_ >= 0;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   size_ = base_ = position_ = 0;
+  buffer_.clear();
+  bufferStart_ = 0;
   return wasOpen;
 }
 
+bool CResourceStream::Fill() {
+  uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kBufferSize, size_ - position_));
+  buffer_.resize(want);
+  bufferStart_ = position_;
+  ssize_t got = want ? ::pread(fd_, buffer_.data(), want, static_cast<off_t>(base_) + position_) : 0;
+  buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return !buffer_.empty();
+}
+
 int CResourceStream::Read(void* buffer, uint32_t length) {
-  if (!file_) return -1;
+  if (fd_ < 0) return -1;
   if (length > size_ - position_) length = size_ - position_;
-  if (length == 0) return 0;
-  size_t got = std::fread(buffer, 1, length, file_);
-  // Count what arrived, so the position keeps following the file even when
-  // the file was cut short underneath us.
-  position_ += static_cast<uint32_t>(got);
-  return static_cast<int>(got);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < length) {
+    // First whatever the buffer holds at the position.
+    if (position_ >= bufferStart_ && position_ < bufferStart_ + buffer_.size()) {
+      uint32_t n = std::min<uint32_t>(length - done, static_cast<uint32_t>(bufferStart_ + buffer_.size() - position_));
+      std::memcpy(out + done, buffer_.data() + (position_ - bufferStart_), n);
+      done += n;
+      position_ += n;
+      continue;
+    }
+    // Big reads go straight to the caller; small ones refill the buffer.
+    if (length - done >= kBufferSize) {
+      ssize_t got = ::pread(fd_, out + done, length - done, static_cast<off_t>(base_) + position_);
+      if (got <= 0) break;
+      done += static_cast<uint32_t>(got);
+      position_ += static_cast<uint32_t>(got);
+      continue;
+    }
+    if (!Fill()) break;
+  }
+  return static_cast<int>(done);
 }
 
 int CResourceStream::Seek(int64_t offset, int origin) {
-  if (!file_) return 0;
+  if (fd_ < 0) return 0;
   int64_t target;
   switch (origin) {
     case kSeekSet:
@@ -118,19 +151,17 @@ int CResourceStream::Seek(int64_t offset, int origin) {
   }
   if (target < 0 || target > static_cast<int64_t>(size_)) return 0;
   position_ = static_cast<uint32_t>(target);
-  return std::fseek(file_, static_cast<long>(base_ + static_cast<uint64_t>(target)), SEEK_SET);
+  return 0;
 }
 
 int CResourceStream::GetByte() {
-  if (!file_ || position_ >= size_) return -1;
-  int c = std::fgetc(file_);
-  if (c == EOF) return -1;
-  ++position_;
-  return c;
+  if (fd_ < 0 || position_ >= size_) return -1;
+  if (!(position_ >= bufferStart_ && position_ < bufferStart_ + buffer_.size()) && !Fill()) return -1;
+  return buffer_[position_++ - bufferStart_];
 }
 
 bool CResourceStream::FindMarker(const void* marker) {
-  if (!file_) return false;
+  if (fd_ < 0) return false;
   const uint8_t* m = static_cast<const uint8_t*>(marker);
   const uint32_t start = position_;
   // Searching blocks in memory finds the same first occurrence as testing
@@ -160,7 +191,7 @@ bool CResourceStream::FindMarker(const void* marker) {
 }
 
 bool CResourceStream::ReadRest(std::vector<uint8_t>& out) {
-  if (!file_) return false;
+  if (fd_ < 0) return false;
   uint32_t want = size_ - position_;
   out.resize(want);
   int got = want ? Read(out.data(), want) : 0;

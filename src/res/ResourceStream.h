@@ -12,9 +12,10 @@
 //
 // CResourceStream presents a member as a file of its own: a size, a position
 // in 0..size, reads that stop at the member's end and seeks that refuse to
-// leave it. Each open stream owns its own file handle, so several streams may
-// read members of the same archive at once. A stream is used by one thread
-// at a time; separate streams share nothing.
+// leave it. Each open stream owns its own file descriptor and reads at
+// explicit offsets, so several streams may read members of the same archive
+// at once; small reads and GetByte go through a 4 KiB buffer. A stream is
+// used by one thread at a time; separate streams share nothing.
 #pragma once
 
 #include <cstdint>
@@ -40,22 +41,23 @@ class CResourceStream {
   CResourceStream(CResourceStream&& other) noexcept;
   CResourceStream& operator=(CResourceStream&& other) noexcept;
 
-  // Opens a resource; an open stream is closed first. Pipe paths open the
-  // archive read-only whatever `mode` says; plain paths use fopen's `mode`.
+  // Opens a resource for reading; an open stream is closed first. `mode`
+  // ("rb", "rt") is accepted for the callers' sake: a stream only reads, and
+  // text is read as it is stored.
   // A member whose data does not lie wholly inside the archive file, or a
   // damaged directory table, fails like a missing member. On failure the
   // stream is closed and the result false; on success the position is 0.
   bool Open(std::string_view path, const char* mode = "rb");
   // True when a file was open.
   bool Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
 
   // Reads up to `length` bytes, cut at the member's end. Returns the number
   // of bytes delivered (0 at the end), or -1 when no file is open.
   int Read(void* buffer, uint32_t length);
   // origin kSeekSet, kSeekCur or kSeekEnd. A target outside 0..size changes
-  // nothing and returns 0; otherwise the result of the file seek (0 on
-  // success). No file: 0. Another origin: -1 and nothing moves.
+  // nothing and returns 0; so does a move inside it. No file: 0. Another
+  // origin: -1 and nothing moves.
   int Seek(int64_t offset, int origin);
   uint32_t Tell() const { return position_; }
   uint32_t Size() const { return size_; }
@@ -69,10 +71,16 @@ class CResourceStream {
   bool ReadRest(std::vector<uint8_t>& out);
 
  private:
-  FILE* file_ = nullptr;
+  // Fills the buffer from the position; false at the end or on a read error.
+  bool Fill();
+
+  int fd_ = -1;
   uint32_t size_ = 0;
   uint32_t base_ = 0;
   uint32_t position_ = 0;
+  // Bytes of the member from bufferStart_ on; empty when nothing is buffered.
+  std::vector<uint8_t> buffer_;
+  uint32_t bufferStart_ = 0;
 };
 
 // Spelled as the rest of the game calls it.

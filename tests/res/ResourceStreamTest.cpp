@@ -110,6 +110,33 @@ TEST(ResourceStreamTest, ReadSeekTellGetByteStayInsideTheMember) {
   EXPECT_FALSE(s.Close());
 }
 
+TEST(ResourceStreamTest, MixedReadsAcrossTheBuffer) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += static_cast<char>(i * 7 + i / 256);
+  PakWriter w;
+  ASSERT_TRUE(w.AddMember("pad.bin", std::string_view("xyz")));
+  ASSERT_TRUE(w.AddMember("big.bin", data));
+  ASSERT_TRUE(w.WriteFile(dir / "b.pak"));
+  CResourceStream s;
+  ASSERT_TRUE(s.Open(dir / "b.pak|big.bin"));
+  std::string got;
+  const uint32_t sizes[] = {1, 4095, 3, 5000, 0, 9000};
+  for (int round = 0; got.size() < data.size(); ++round) {
+    int c = s.GetByte();
+    if (c >= 0) got += static_cast<char>(c);
+    std::string chunk(sizes[round % 6], '\0');
+    int n = s.Read(chunk.data(), static_cast<uint32_t>(chunk.size()));
+    got += chunk.substr(0, static_cast<size_t>(n));
+    if (round % 3 == 0) {
+      ASSERT_EQ(s.Seek(-1, CResourceStream::kSeekCur), 0);  // read the last byte again
+      if (s.GetByte() != static_cast<unsigned char>(got.back())) FAIL() << "at " << got.size();
+    }
+  }
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(s.GetByte(), -1);
+}
+
 TEST(ResourceStreamTest, PlainPathsAndExistenceTests) {
   TempDir dir;
   std::string pak = MakeSampleArchive(dir);
