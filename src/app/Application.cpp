@@ -7,18 +7,27 @@
 #include <ctime>
 #include <memory>
 
+#include "app/AppLayerHost.h"
 #include "app/AppSystem.h"
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
+#include "app/ScreenFactory.h"
 #include "base/AppContext.h"
 #include "base/StartupSettings.h"
 #include "input/Input.h"
+#include "layer/LayerGraphics.h"
+#include "layer/LayerManager.h"
+#include "layer/MsgboxLayer.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
+#include "res/CsvTable.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundLayer.h"
 
 namespace velmora {
 
@@ -59,13 +68,16 @@ class CAppFrameClient final : public IFrameClient {
     }
   }
 
-  void DeliverMessages() override {}
-  CursorState& Mouse() override { return mouse_; }
-  int DispatchMouse(int, int, int) override { return 1; }
-  void TickLayers() override {}
+  void DeliverMessages() override { Manager().DeliverMessages(); }
+  CursorState& Mouse() override { return Manager().Mouse(); }
+  int DispatchMouse(int code, int x, int y) override { return Manager().RouteMouse(code, 0, x, y); }
+  void TickLayers() override { Manager().TickLayers(); }
+  void SetModalLayer(CFrameLayer* layer) override { Manager().SetModalLayer(layer); }
+  bool IsMenuStripShown() const override { return AppContext().layerManager->IsMenuStripShown(); }
+  void SetMenuStripShown(bool shown) override { Manager().SetMenuStripShown(shown); }
 
   bool RenderFrame() override {
-    // Nothing draws yet: the picture is the cleared screen.
+    Manager().DrawLayers();
     return true;
   }
 
@@ -91,10 +103,13 @@ class CAppFrameClient final : public IFrameClient {
     }
   }
 
+  // The manager lives from before the frame thread starts until after it
+  // stops.
+  static CLayerManager& Manager() { return *AppContext().layerManager; }
+
   CAppWnd& wnd_;
   HeadlessWindow* headless_;
   const AppOptions& options_;
-  CursorState mouse_;
   bool started_ = false;
   uint32_t start_ = 0;
   std::vector<bool> taken_;
@@ -105,6 +120,38 @@ class CAppFrameClient final : public IFrameClient {
 void ShowPlayerMessage(platform::Window& window, const char* sjisText, const char* sjisCaption) {
   window.ShowMessageBox(SjisToUtf8(sjisText), SjisToUtf8(sjisCaption), MessageBoxButtons::Ok,
                         MessageBoxIcon::Information, true);
+}
+
+// "ゲームを終了しますか？"
+const char kAskExit[] = "\x83\x51\x81\x5B\x83\x80\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";
+
+// The exit question: the game's own yes/no box when it can be shown (its
+// design is there and a device draws it), else the platform's.
+int AskExit(CAppWnd& wnd) {
+  CLayerManager* manager = AppContext().layerManager;
+  CCsvTable design(std::string(kMsgboxDesignFolder) + "mbyesno.csv");
+  if (manager && layergfx::Device() && design.GetKind() != CCsvTable::kNotFound) {
+    return ShowMessageBox(manager->GetRootLayer(), "mbyesno", kAskExit);
+  }
+  return wnd.Window().ShowMessageBox(SjisToUtf8(kAskExit), "Velmora", MessageBoxButtons::YesNo,
+                                     MessageBoxIcon::Information, true) == IDYES
+             ? 0
+             : 1;
+}
+
+// The exit sequence: stop the animations and fade the sound out. The
+// closing transition to the end layer, which destroys the window when it
+// is over, needs the transition layer's class; until that screen exists the
+// window goes at once (false).
+bool BeginExitSequence() {
+  CLayerManager* manager = AppContext().layerManager;
+  if (!manager) return false;
+  ScopedFramePause pause;
+  manager->StopAllAnimations();
+  if (CSoundLayer* sound = CSoundLayer::Instance()) {
+    for (int channel : {2, 1, 0}) sound->FadeOutChannel(channel, 500);
+  }
+  return false;
 }
 
 }  // namespace
@@ -252,9 +299,23 @@ int RunApplication(const AppOptions& options) {
   window->SetTitle("Velmora");
   window->Show();
 
-  // 14. The save-slot folder (silently).
+  // 10. The device set: the sound device (the null output headless, or when
+  // there is no sound card).
+  auto soundDevice = std::make_unique<CSoundDevice>();
+  if (opts.headless || !soundDevice->Create("sdl")) soundDevice->Create("null");
+
+  // 11. The sound-instance registry.
+  CreateSoundInstanceRegistry();
+
+  // 13. The layer manager with its root.
+  ctx.layerManager = new CLayerManager();
+  SetMessageBoxOpenQuery([] { return AppContext().layerManager && AppContext().layerManager->IsMsgboxOpen(); });
+
+  // 14-16. The save-slot folder (silently) and every screen, with the
+  // start-up flag raised.
   ctx.system->SetStartingUp(true);
   MakeDirectories(GetSaveRoot() + "Save");
+  BuildStartupScreens(*ctx.layerManager, CreateStartupScreen);
   ctx.system->SetStartingUp(false);
 
   // 22. The frame thread, paused, at the configured frame rate.
@@ -267,15 +328,46 @@ int RunApplication(const AppOptions& options) {
   frameThread->SetFrameRate(GetStartupSettings().FPS);
   ctx.frameThread = frameThread.get();
   wnd->SetFrameThread(frameThread.get());
+  CAppLayerHost host(*frameThread, *wnd, ctx.system);
+  SetLayerHost(&host);
+  CSoundLayer::SetMenuLoopQuery([] {
+    platform::Window* w = GetInputWindow();
+    return w && w->IsMenuOpen();
+  });
+
+  AppWndServices services;
+  services.postLayerMessage = [](intptr_t target, int code, intptr_t a1, intptr_t a2) {
+    return PostLayerMessage(target == -1 ? BroadcastTarget() : reinterpret_cast<CFrameLayer*>(target), code, a1, a2);
+  };
+  services.askExit = [wndPtr] { return AskExit(*wndPtr); };
+  services.beginExitSequence = [] { return BeginExitSequence(); };
+  wnd->SetServices(services);
+
+  // 23. The first message: the start layer begins the logo and title.
+  PostLayerMessage(ctx.layerManager->FindScreen(kIdStartLayer), 0, 0, 0);
 
   // 24-25. Let it tick; run the message loop.
   frameThread->ResumeFrameThread();
   int exitCode = RunMessageLoop(*wnd);
 
-  // Shutdown. S2: the frame thread.
+  // Shutdown. S1: global.sav is written by the main script context once it
+  // exists (the scenario's progress files), before anything is destroyed.
+
+  // S2: the frame thread; nothing reaches it any more.
+  wnd->SetServices({});
+  SetLayerHost(nullptr);
+  CSoundLayer::SetMenuLoopQuery(nullptr);
   wnd->SetFrameThread(nullptr);
   ctx.frameThread = nullptr;
   frameThread.reset();
+  // S5: the layer manager with the whole tree.
+  SetMessageBoxOpenQuery(nullptr);
+  delete ctx.layerManager;
+  ctx.layerManager = nullptr;
+  // S6: the sound-instance registry and every instance in it.
+  DestroySoundInstanceRegistry();
+  // S8: the device set.
+  soundDevice.reset();
   // S9: the system object.
   delete ctx.system;
   ctx.system = nullptr;

@@ -9,10 +9,9 @@ namespace {
 // Pauses taken by a thread other than the window thread: they only count.
 thread_local int t_otherPauses = 0;
 
-// Layer mouse codes the mouse step delivers.
-constexpr int kMouseMove = 0x10;
-constexpr int kPressCodes[3] = {0x12, 0x16, 0x14};    // left, right, middle down
-constexpr int kReleaseCodes[3] = {0x13, 0x17, 0x15};  // left, right, middle up
+// Layer mouse codes of the buttons, in the order the mouse step examines them.
+constexpr int kPressCodes[3] = {kMouseLeftDown, kMouseRightDown, kMouseMiddleDown};
+constexpr int kReleaseCodes[3] = {kMouseLeftUp, kMouseRightUp, kMouseMiddleUp};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "layer/LayerManager.h"
 #include "platform/Window.h"
 
 namespace velmora {
@@ -40,15 +41,9 @@ int LogicalYFromClient(int y, int clientHeight);
 int ClientXFromLogical(int x, int clientWidth);
 int ClientYFromLogical(int y, int clientHeight);
 
-// The mouse as the frame thread's mouse step sees it.
-struct CursorState {
-  int x = 0;
-  int y = 0;
-  bool moved = false;
-  bool held[3] = {false, false, false};      // left, right, middle
-  bool pressed[3] = {false, false, false};   // went down since it was last examined
-  bool released[3] = {false, false, false};  // went up since it was last examined
-};
+// The mouse as the frame thread's mouse step sees it: the layer manager's
+// mouse state.
+using CursorState = MouseState;
 
 // One cursor poll: maps the cursor into logical coordinates, sets or clears
 // the moved flag, and (when the cursor is inside the client area, edges

@@ -7,7 +7,7 @@
 //     close, sizing (WM_SIZING after the fact), maximize (WM_SYSCOMMAND)
 // [x] the menu strip: two pop-up windows (strip and open submenu) drawn
 //     with the system's Japanese Gothic face through fontconfig and FreeType
-// [x] message boxes (SDL's own)
+// [x] message boxes: a small window of our own with its modal loop
 // [ ] native menus, display-mode changes: there are none here
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
@@ -16,8 +16,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/TextEncoding.h"
 #include "platform/Window.h"
@@ -237,35 +240,21 @@ class SdlWindow final : public Window {
     }
   }
 
+  // The box is a small window of its own, drawn like the menu strip (this
+  // system's SDL has no message box of its own that works everywhere). It
+  // runs a modal loop on the window thread; the main window takes no input
+  // meanwhile. Asked from another thread, the box is handed to the window
+  // thread to show and the first button is the answer.
   int ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
                      MessageBoxIcon icon, bool owned) override {
-    SDL_MessageBoxButtonData data[2] = {};
-    int count = 1;
-    switch (buttons) {
-      case MessageBoxButtons::Ok:
-        data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
-        break;
-      case MessageBoxButtons::OkCancel:
-        data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
-        data[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "キャンセル"};
-        count = 2;
-        break;
-      case MessageBoxButtons::YesNo:
-        data[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "はい"};
-        data[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "いいえ"};
-        count = 2;
-        break;
+    (void)icon;
+    const int first = buttons == MessageBoxButtons::YesNo ? IDYES : IDOK;
+    if (std::this_thread::get_id() != windowThread_) {
+      std::lock_guard lock(boxMutex_);
+      pendingBoxes_.push_back({text, caption, owned});
+      return first;
     }
-    Uint32 flags = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
-                   : icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
-                                                     : SDL_MESSAGEBOX_INFORMATION;
-    SDL_MessageBoxData box{flags, owned ? window_ : nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-      // Closed without a choice: the escape answer.
-      return buttons == MessageBoxButtons::Ok ? IDOK : buttons == MessageBoxButtons::YesNo ? IDNO : IDCANCEL;
-    }
-    return pressed;
+    return RunBox(text, caption, buttons, owned);
   }
 
   void* NativeHandle() const override { return window_; }
@@ -292,6 +281,12 @@ class SdlWindow final : public Window {
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
+    std::vector<PendingBox> boxes;
+    {
+      std::lock_guard lock(boxMutex_);
+      boxes.swap(pendingBoxes_);
+    }
+    for (const PendingBox& b : boxes) RunBox(b.text, b.caption, MessageBoxButtons::Ok, b.owned);
   }
 
  private:
@@ -542,6 +537,131 @@ class SdlWindow final : public Window {
     }
   }
 
+  // ---- message boxes ----
+
+  int RunBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons, bool owned) {
+    struct Button {
+      const char* label;
+      int result;
+      SDL_Rect rect;
+    };
+    std::vector<Button> list;
+    switch (buttons) {
+      case MessageBoxButtons::Ok:
+        list = {{"OK", IDOK, {}}};
+        break;
+      case MessageBoxButtons::OkCancel:
+        list = {{"OK", IDOK, {}}, {"キャンセル", IDCANCEL, {}}};
+        break;
+      case MessageBoxButtons::YesNo:
+        list = {{"はい", IDYES, {}}, {"いいえ", IDNO, {}}};
+        break;
+    }
+    const int escapeResult = list.back().result;
+    if (!font_) font_ = std::make_unique<StripFont>();
+    std::vector<std::string> lines;
+    for (size_t pos = 0;;) {
+      size_t nl = text.find('\n', pos);
+      lines.push_back(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+      if (nl == std::string::npos) break;
+      pos = nl + 1;
+    }
+    const int kLine = 18, kMargin = 20, kButtonW = 90, kButtonH = 26, kGap = 10;
+    int width = static_cast<int>(list.size()) * (kButtonW + kGap);
+    for (const std::string& line : lines) width = std::max(width, font_->Measure(line));
+    width += 2 * kMargin;
+    int height = kMargin + static_cast<int>(lines.size()) * kLine + kMargin + kButtonH + kMargin;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (owned && window_ && SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) {
+      int wx = 0, wy = 0, ww = 0, wh = 0;
+      SDL_GetWindowPosition(window_, &wx, &wy);
+      SDL_GetWindowSize(window_, &ww, &wh);
+      x = wx + (ww - width) / 2;
+      y = wy + (wh - height) / 2;
+    }
+    SDL_Window* box = SDL_CreateWindow(caption.c_str(), x, y, width, height,
+                                       SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY);
+    if (!box) {
+      std::fprintf(stderr, "velmora: [%s] %s\n", caption.c_str(), text.c_str());
+      return list.front().result;
+    }
+    Uint32 boxId = SDL_GetWindowID(box);
+    int bx = width - kMargin - static_cast<int>(list.size()) * (kButtonW + kGap) + kGap;
+    for (Button& b : list) {
+      b.rect = {bx, height - kMargin - kButtonH, kButtonW, kButtonH};
+      bx += kButtonW + kGap;
+    }
+    int focus = 0, hot = -1, result = 0;
+    auto draw = [&] {
+      SDL_Surface* s = SDL_GetWindowSurface(box);
+      if (!s) return;
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0xF0, 0xF0, 0xF0));
+      for (size_t i = 0; i < lines.size(); ++i) {
+        DrawText(s, lines[i], kMargin, kMargin + static_cast<int>(i) * kLine, 0xFF000000);
+      }
+      for (size_t i = 0; i < list.size(); ++i) {
+        const Button& b = list[i];
+        bool lit = static_cast<int>(i) == hot;
+        SDL_FillRect(s, &b.rect,
+                     static_cast<int>(i) == focus ? SDL_MapRGB(s->format, 0x33, 0x99, 0xFF)
+                                                  : SDL_MapRGB(s->format, 0xA0, 0xA0, 0xA0));
+        SDL_Rect inner{b.rect.x + 2, b.rect.y + 2, b.rect.w - 4, b.rect.h - 4};
+        SDL_FillRect(s, &inner,
+                     lit ? SDL_MapRGB(s->format, 0xE5, 0xF1, 0xFB) : SDL_MapRGB(s->format, 0xFF, 0xFF, 0xFF));
+        int tw = font_->Measure(b.label);
+        DrawText(s, b.label, b.rect.x + (b.rect.w - tw) / 2, b.rect.y + 6, 0xFF000000);
+      }
+      SDL_UpdateWindowSurface(box);
+    };
+    SDL_RaiseWindow(box);
+    draw();
+    while (result == 0) {
+      SDL_Event e;
+      if (!SDL_WaitEventTimeout(&e, 100)) continue;
+      switch (e.type) {
+        case SDL_WINDOWEVENT:
+          if (e.window.windowID == boxId && e.window.event == SDL_WINDOWEVENT_CLOSE) result = escapeResult;
+          if (e.window.windowID == boxId && e.window.event == SDL_WINDOWEVENT_EXPOSED) draw();
+          break;
+        case SDL_KEYDOWN:
+          // Any key while the box is up is the box's, like a modal dialog.
+          if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER || e.key.keysym.sym == SDLK_SPACE) {
+            result = list[focus].result;
+          } else if (e.key.keysym.sym == SDLK_ESCAPE) {
+            result = escapeResult;
+          } else if (e.key.keysym.sym == SDLK_LEFT || e.key.keysym.sym == SDLK_RIGHT || e.key.keysym.sym == SDLK_TAB) {
+            focus = (focus + 1) % static_cast<int>(list.size());
+            draw();
+          }
+          break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONUP:
+          if ((e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID) == boxId) {
+            int px = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            int py = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            int over = -1;
+            for (size_t i = 0; i < list.size(); ++i) {
+              SDL_Point p{px, py};
+              if (SDL_PointInRect(&p, &list[i].rect)) over = static_cast<int>(i);
+            }
+            if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && over >= 0) {
+              result = list[over].result;
+            } else if (over != hot) {
+              hot = over;
+              draw();
+            }
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    SDL_DestroyWindow(box);
+    // Buttons and keys held into the box were released there.
+    for (int vk = 1; vk < 256; ++vk) SetKeyState(vk, false);
+    return result;
+  }
+
   // ---- menu strip ----
 
   void CreateStrip() {
@@ -718,8 +838,17 @@ class SdlWindow final : public Window {
     font_->Draw(s, text, x, y, color);
   }
 
+  struct PendingBox {
+    std::string text;
+    std::string caption;
+    bool owned;
+  };
+
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
+  std::thread::id windowThread_ = std::this_thread::get_id();
+  std::mutex boxMutex_;
+  std::vector<PendingBox> pendingBoxes_;
   WindowRect savedRect_;
   int lastWidth_ = 0, lastHeight_ = 0;
 

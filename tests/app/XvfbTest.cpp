@@ -1,0 +1,228 @@
+// The game with a real window on a virtual X server of its own: the title,
+// the single instance and closing the window. Skipped when Xvfb cannot run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+// Last: the X headers define macros (None, Bool, Status) that clash with
+// names of the test framework.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+// clang-format on
+
+namespace velmora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child process started with an argument vector and extra environment.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        dup2(devnull, 0);
+        if (keepFd != 1) dup2(devnull, 1);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      Wait(std::chrono::seconds(5));
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  // The exit code, or -1 when it has not ended within `limit`.
+  int Wait(Clock::duration limit) {
+    auto end = Clock::now() + limit;
+    while (!done_) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        done_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (Clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return code_;
+  }
+  void Terminate() {
+    if (pid_ > 0 && !done_) kill(pid_, SIGTERM);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int code_ = -1;
+};
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                               "0", "1280x800x24", "-nolisten", "tcp"},
+                                      std::vector<std::string>{}, fds[1]);
+    close(fds[1]);
+    // Xvfb writes its display number when it is ready.
+    std::string number;
+    char c;
+    auto end = Clock::now() + std::chrono::seconds(10);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    while (Clock::now() < end) {
+      ssize_t n = read(fds[0], &c, 1);
+      if (n == 1) {
+        if (c == '\n') break;
+        number += c;
+      } else if (n == 0) {
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    close(fds[0]);
+    if (number.empty()) GTEST_SKIP() << "Xvfb could not start here; the window tests need it";
+    display_ = ":" + number;
+    dpy_ = XOpenDisplay(display_.c_str());
+    if (!dpy_) GTEST_SKIP() << "cannot connect to Xvfb on " << display_;
+    mkdir((dir_ / "run").c_str(), 0700);
+  }
+
+  void TearDown() override {
+    if (dpy_) XCloseDisplay(dpy_);
+    if (server_) server_->Terminate();
+  }
+
+  std::unique_ptr<Child> StartGame() {
+    return std::make_unique<Child>(std::vector<std::string>{test::GamePath(), "--renderer", "soft"},
+                                   std::vector<std::string>{"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + dir_ / "run",
+                                                            "XDG_DATA_HOME=" + dir_ / "data", "SDL_AUDIODRIVER=dummy"});
+  }
+
+  // Every viewable top-level window named `title`.
+  std::vector<Window> FindWindows(const std::string& title) {
+    std::vector<Window> found;
+    std::function<void(Window)> visit = [&](Window w) {
+      char* name = nullptr;
+      if (XFetchName(dpy_, w, &name) && name) {
+        XWindowAttributes attrs;
+        if (title == name && XGetWindowAttributes(dpy_, w, &attrs) && attrs.map_state == IsViewable) {
+          found.push_back(w);
+        }
+        XFree(name);
+      }
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(dpy_, w, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) visit(children[i]);
+        if (children) XFree(children);
+      }
+    };
+    visit(DefaultRootWindow(dpy_));
+    return found;
+  }
+
+  Window WaitForWindow(const std::string& title, Window except, Clock::duration limit) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      for (Window w : FindWindows(title)) {
+        if (w != except) return w;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+
+  void SendClose(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &e);
+    XFlush(dpy_);
+  }
+
+  void SendKey(Window w, KeySym sym) {
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent e{};
+      e.xkey.type = type;
+      e.xkey.display = dpy_;
+      e.xkey.window = w;
+      e.xkey.root = DefaultRootWindow(dpy_);
+      e.xkey.same_screen = True;
+      e.xkey.keycode = XKeysymToKeycode(dpy_, sym);
+      XSendEvent(dpy_, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(dpy_);
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<Child> server_;
+  std::string display_;
+  Display* dpy_ = nullptr;
+};
+
+TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
+  auto game = StartGame();
+  ASSERT_TRUE(game->Started());
+  Window main = WaitForWindow("Velmora", 0, std::chrono::seconds(15));
+  ASSERT_NE(main, 0u) << "no window titled Velmora appeared";
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(dpy_, main, &attrs));
+  EXPECT_EQ(attrs.width, 1024);
+  EXPECT_EQ(attrs.height, 576);
+
+  // A second copy leaves at once with 0 and shows nothing.
+  auto second = StartGame();
+  EXPECT_EQ(second->Wait(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(FindWindows("Velmora").size(), 1u);
+
+  // The close button asks first; "No" (Escape) keeps the game running.
+  SendClose(main);
+  Window box = WaitForWindow("Velmora", main, std::chrono::seconds(10));
+  ASSERT_NE(box, 0u) << "the exit question did not appear";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SendKey(box, XK_Escape);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(game->Wait(std::chrono::milliseconds(100)), -1) << "answering no ended the game";
+
+  // "Yes" (Return) ends it with exit code 0.
+  SendClose(main);
+  box = WaitForWindow("Velmora", main, std::chrono::seconds(10));
+  ASSERT_NE(box, 0u) << "the exit question did not appear again";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SendKey(box, XK_Return);
+  EXPECT_EQ(game->Wait(std::chrono::seconds(15)), 0);
+}
+
+}  // namespace
+}  // namespace velmora
