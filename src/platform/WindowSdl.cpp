@@ -133,8 +133,14 @@ class SdlWindow final : public Window {
   SdlWindow() = default;
   ~SdlWindow() override {
     DestroyStrip();
+    bool usedFonts = font_ != nullptr;
+    font_.reset();
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays initialised to the end of the process: its
+    // libraries stay loaded, so that what they keep is still theirs when
+    // the process ends. The font configuration goes with the window, its
+    // only user at this point of the shutdown.
+    if (usedFonts) FcFini();
   }
 
   bool Create(const WindowOptions& options, std::string* error) {
@@ -614,6 +620,8 @@ class SdlWindow final : public Window {
       SDL_UpdateWindowSurface(box);
     };
     SDL_RaiseWindow(box);
+    // Keys go to the box even without a window manager to hand it the focus.
+    SDL_SetWindowInputFocus(box);
     draw();
     while (result == 0) {
       SDL_Event e;

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -35,6 +37,8 @@ class Child {
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keepFd = -1) {
     pid_ = fork();
     if (pid_ == 0) {
+      // Never outlive the test, whatever ends it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       int devnull = open("/dev/null", O_RDWR);
       if (devnull >= 0) {
@@ -109,6 +113,9 @@ class XvfbTest : public ::testing::Test {
     close(fds[0]);
     if (number.empty()) GTEST_SKIP() << "Xvfb could not start here; the window tests need it";
     display_ = ":" + number;
+    // A window may vanish between listing and asking about it; that is not
+    // an error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     dpy_ = XOpenDisplay(display_.c_str());
     if (!dpy_) GTEST_SKIP() << "cannot connect to Xvfb on " << display_;
     mkdir((dir_ / "run").c_str(), 0700);
@@ -120,9 +127,10 @@ class XvfbTest : public ::testing::Test {
   }
 
   std::unique_ptr<Child> StartGame() {
-    return std::make_unique<Child>(std::vector<std::string>{test::GamePath(), "--renderer", "soft"},
-                                   std::vector<std::string>{"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + dir_ / "run",
-                                                            "XDG_DATA_HOME=" + dir_ / "data", "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + dir_ / "run",
+                                    "XDG_DATA_HOME=" + dir_ / "data", "SDL_AUDIODRIVER=dummy",
+                                    "LSAN_OPTIONS=suppressions=" + test::TestsDir() + "/app/lsan_window.supp"};
+    return std::make_unique<Child>(std::vector<std::string>{test::GamePath(), "--renderer", "soft"}, env);
   }
 
   // Every viewable top-level window named `title`.
@@ -185,6 +193,17 @@ class XvfbTest : public ::testing::Test {
     XFlush(dpy_);
   }
 
+  // Presses a key in the box until it closes; false when it stays.
+  bool Answer(Window box, KeySym sym) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      SendKey(box, sym);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      auto open = FindWindows("Velmora");
+      if (std::find(open.begin(), open.end(), box) == open.end()) return true;
+    }
+    return false;
+  }
+
   test::TempDir dir_;
   std::unique_ptr<Child> server_;
   std::string display_;
@@ -206,21 +225,20 @@ TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
   EXPECT_EQ(second->Wait(std::chrono::seconds(10)), 0);
   EXPECT_EQ(FindWindows("Velmora").size(), 1u);
 
-  // The close button asks first; "No" (Escape) keeps the game running.
+  // The close button asks first; "No" (Escape) keeps the game running. The
+  // box takes keys once the server has given it the focus, so the answer is
+  // repeated until the box is gone.
   SendClose(main);
   Window box = WaitForWindow("Velmora", main, std::chrono::seconds(10));
   ASSERT_NE(box, 0u) << "the exit question did not appear";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  SendKey(box, XK_Escape);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(game->Wait(std::chrono::milliseconds(100)), -1) << "answering no ended the game";
+  EXPECT_TRUE(Answer(box, XK_Escape)) << "the box did not take Escape";
+  EXPECT_EQ(game->Wait(std::chrono::milliseconds(500)), -1) << "answering no ended the game";
 
   // "Yes" (Return) ends it with exit code 0.
   SendClose(main);
   box = WaitForWindow("Velmora", main, std::chrono::seconds(10));
   ASSERT_NE(box, 0u) << "the exit question did not appear again";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  SendKey(box, XK_Return);
+  EXPECT_TRUE(Answer(box, XK_Return)) << "the box did not take Return";
   EXPECT_EQ(game->Wait(std::chrono::seconds(15)), 0);
 }
 
