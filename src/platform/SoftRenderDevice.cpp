@@ -623,8 +623,16 @@ void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v
       !r.zTest && !r.zWrite &&
       (!r.blend || (r.op == BlendOp::Add && r.src == BlendFactor::SrcAlpha && r.dst == BlendFactor::InvSrcAlpha)) &&
       std::fabs(ga[4].dx * t0->Width() - 1) < 1e-9 && std::fabs(ga[5].dx) < 1e-12;
+  // With any other sampling, the same stage and blend setup still runs
+  // through the span loop over a row of samples (same arithmetic as
+  // Shade + Write).
+  const bool sampledSpan =
+      !fast && r.stageCount == 1 && r.stage[0] == TextureStage::Modulate() && t0 && affine && constDiffuse &&
+      !r.zTest && !r.zWrite &&
+      (!r.blend || (r.op == BlendOp::Add && r.src == BlendFactor::SrcAlpha && r.dst == BlendFactor::InvSrcAlpha));
+  std::vector<uint32_t> samples;
   SpanFn span = nullptr;
-  if (fast) {
+  if (fast || sampledSpan) {
     bool modulate = !(flatDiffuse.r == 255 && flatDiffuse.g == 255 && flatDiffuse.b == 255 && flatDiffuse.a == 255);
     span = PickSpan(r.blend, modulate, r.targetAlpha);
   }
@@ -702,6 +710,16 @@ void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v
         for (int px = std::max(in1 + 1, in0); px <= xr; ++px) shadePixel(px, py, row + px);
         continue;
       }
+    }
+    if (sampledSpan) {
+      samples.resize(static_cast<size_t>(xr - xl + 1));
+      for (int px = xl; px <= xr; ++px) {
+        samples[px - xl] = Raster::Sample(t0, rr.linear[0], ga[4].At(px, py), ga[5].At(px, py));
+      }
+      span(row + xl, samples.data(), xr - xl + 1, static_cast<uint32_t>(flatDiffuse.r),
+           static_cast<uint32_t>(flatDiffuse.g), static_cast<uint32_t>(flatDiffuse.b),
+           static_cast<uint32_t>(flatDiffuse.a));
+      continue;
     }
     for (int px = xl; px <= xr; ++px) shadePixel(px, py, row + px);
   }

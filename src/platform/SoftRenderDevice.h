@@ -22,8 +22,11 @@
 // [x] simulated device loss
 // [ ] mipmaps (one level only), dithering, stencil test, fog, culling
 //
-// Speed: a 1:1 point-sampled quad with a constant colour and blending off or
-// normal alpha blending runs through a straight span loop.
+// Speed: a quad with a constant colour, one modulating stage, no depth test
+// and blending off or normal alpha blending runs through a span loop (1:1
+// point sampling reads the texture row directly); everything else goes
+// pixel by pixel through the general stage and blend code, with the same
+// results.
 #pragma once
 
 #include <memory>
