@@ -259,3 +259,27 @@ TEST(ScenarioCompiler, TheTestStoryCompilesAndTraces) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(ScenarioCompiler, SourcesInsideAnArchive) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src/Scene/replay.txt", *platform::Utf8ToSjis("#アン\n思い出\n\n"));
+  auto packed = test::RunCommand({test::ToolPath(), "pak", "create", dir / "src", dir / "Extra.pak"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  CScenarioCompile image;
+  image.SetErrorLogPath("");
+  // Pipe paths name the archive's folder as the source folder and the archive as the file.
+  ASSERT_TRUE(image.Compile(dir.path() + "/Extra.pak|Scene|replay.txt"));
+  EXPECT_TRUE(image.Errors().empty());
+  EXPECT_NE(image.FindLabel("Extra@Extra"), nullptr);
+  auto owned = std::make_unique<CScenarioCompile>();
+  ASSERT_TRUE(owned->Compile(dir.path() + "/Extra.pak|Scene|replay.txt"));
+  TraceOptions options;
+  const std::string expected = "ADVMSG_SPEAKER\t0\tアン\nADVMSG_TEXT\t0\t思い出\nADVMSG_TEXT\t0\t\\n\n";
+  EXPECT_EQ(platform::SjisToUtf8(TraceScenario(std::move(owned), options).output).substr(0, expected.size()), expected);
+}
+
+}  // namespace
+}  // namespace velmora
