@@ -4,6 +4,7 @@
 
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
+#include "scenario/ScenarioTrace.h"
 #include "tools/ToolCommand.h"
 
 namespace velmora::tools {
@@ -20,25 +21,7 @@ void PrintCell(std::string_view cell, std::string& out) {
     out += "\\N";
     return;
   }
-  for (char c : cell) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
+  out += EscapeTraceText(std::string(cell));
 }
 
 int TableDump(const std::string& arg) {
