@@ -12,19 +12,27 @@
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
 #include "app/ScreenFactory.h"
+#include "app/SystemReport.h"
 #include "base/AppContext.h"
 #include "base/StartupSettings.h"
+#include "gfx/GraphicsDevice.h"
+#include "gfx/TextureCache.h"
 #include "input/Input.h"
 #include "layer/LayerGraphics.h"
 #include "layer/LayerManager.h"
 #include "layer/MsgboxLayer.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/FontService.h"
 #include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
+#include "scenario/ProgressFiles.h"
+#include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioContext.h"
+#include "scenario/ScenarioImageFile.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundLayer.h"
@@ -77,8 +85,15 @@ class CAppFrameClient final : public IFrameClient {
   void SetMenuStripShown(bool shown) override { Manager().SetMenuStripShown(shown); }
 
   bool RenderFrame() override {
+    CGraphicsDevice* g = AppContext().graphicsDevice;
+    if (!g || !g->HasDevice()) {
+      Manager().DrawLayers();
+      return true;
+    }
+    if (g->GetDevice()->TestCooperativeLevel() != platform::CooperativeLevel::Ok) return false;
+    g->BeginFrame();  // a failed begin still draws; failures show at present
     Manager().DrawLayers();
-    return true;
+    return g->Present();
   }
 
   void EndIteration(uint32_t now) override {
@@ -96,9 +111,21 @@ class CAppFrameClient final : public IFrameClient {
   }
 
  private:
+  // The picture last presented: the output rectangle of the back buffer.
   void TakePicture(const std::string& path) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(kLogicalWidth) * kLogicalHeight, 0xFF000000u);
-    if (!WriteSnapshotPng(path, kLogicalWidth, kLogicalHeight, pixels.data())) {
+    CGraphicsDevice* g = AppContext().graphicsDevice;
+    int w = kLogicalWidth, h = kLogicalHeight;
+    std::vector<uint32_t> pixels;
+    if (g && g->HasDevice()) {
+      GdRect out = g->GetOutputRect();
+      w = out.right - out.left;
+      h = out.bottom - out.top;
+      pixels.resize(static_cast<size_t>(w) * h);
+      if (!g->GetDevice()->ReadPixels(nullptr, {out.left, out.top, out.right, out.bottom}, pixels.data())) {
+        pixels.clear();
+      }
+    }
+    if (pixels.empty() || !WriteSnapshotPng(path, w, h, pixels.data())) {
       std::fprintf(stderr, "velmora: cannot write the picture %s\n", path.c_str());
     }
   }
@@ -253,6 +280,10 @@ int RunApplication(const AppOptions& options) {
     SetClock(manualClock.get());
   }
 
+  // The OpenGL device must be asked for; the reference device draws into
+  // any window.
+  const std::string renderer = opts.renderer.empty() ? "soft" : opts.renderer;
+
   // 3-4. The main window (hidden) with its menu and accelerator.
   std::unique_ptr<platform::Window> window;
   HeadlessWindow* headless = nullptr;
@@ -265,7 +296,7 @@ int RunApplication(const AppOptions& options) {
     std::string error;
     WindowOptions wo;
     wo.title = "";
-    wo.openGl = opts.renderer == "gl";
+    wo.openGl = renderer == "gl";
     window = CreateSdlWindow(wo, &error);
     if (!window) {
       std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
@@ -277,7 +308,7 @@ int RunApplication(const AppOptions& options) {
   SetInputWindow(window.get());
 
   // 5. The system object: installed fonts, the random generator.
-  ctx.system = new CAppSystem({}, static_cast<uint32_t>(std::time(nullptr)));
+  ctx.system = new CAppSystem(platform::Fonts().InstalledFamilies(), static_cast<uint32_t>(std::time(nullptr)));
 
   // 6. The save root.
   {
@@ -299,13 +330,62 @@ int RunApplication(const AppOptions& options) {
   window->SetTitle("Velmora");
   window->Show();
 
-  // 10. The device set: the sound device (the null output headless, or when
-  // there is no sound card).
+  // 10. The device set: the graphics device (which writes the system
+  // report), then the sound device (the null output headless, or when there
+  // is no sound card).
+  GraphicsOptions go;
+  {
+    const StartupSettings& st = GetStartupSettings();
+    go.bTAndL = st.bTAndL;
+    go.b16BitTexture = st.b16BitTexture;
+    go.bHarfSizeTexture = st.bHarfSizeTexture;
+    go.bIsPow2Conditional = st.bIsPow2Conditional;
+    go.bNoVRamCache = st.bNoVRamCache;
+    go.bTextureManaged = st.bTextureManaged;
+    go.iD3DTEXF = st.iD3DTEXF;
+    go.iMultiSampleType = st.iMultiSampleType;
+  }
+  go.renderer = opts.headless ? "soft" : renderer;
+  go.headless = opts.headless;
+  WindowRect monitor = window->GetMonitorRect();
+  go.desktopWidth = monitor.width;
+  go.desktopHeight = monitor.height;
+  go.nativeWindow = window->NativeHandle();
+  platform::Window* win = window.get();
+  go.showPicture = [win](const uint32_t* pixels, int width, int height, int stride) {
+    win->PostPicture(pixels, width, height, stride);
+  };
+  go.showMessage = [win](const std::string& text, const std::string& caption) {
+    win->ShowMessageBox(SjisToUtf8(text), SjisToUtf8(caption), MessageBoxButtons::Ok, MessageBoxIcon::Warning, false);
+  };
+  go.writeSystemReport = [win](CGraphicsDevice& device) {
+    if (!WriteSystemReport(device, "debug.txt")) {
+      win->ShowMessageBox("デバッグファイルを開くことができません。", "File Open Error", MessageBoxButtons::Ok,
+                          MessageBoxIcon::Information, true);
+    }
+  };
+  auto graphics = std::make_unique<CGraphicsDevice>(go);
+  if (!graphics->HasDevice()) {
+    // The device said why; the program cannot go on without one.
+    std::fprintf(stderr, "velmora: no render device could be created\n");
+    graphics.reset();
+    delete ctx.system;
+    ctx.system = nullptr;
+    SetInputWindow(nullptr);
+    wnd.reset();
+    window.reset();
+    if (manualClock) SetClock(nullptr);
+    return 1;
+  }
+  ctx.graphicsDevice = graphics.get();
   auto soundDevice = std::make_unique<CSoundDevice>();
   if (opts.headless || !soundDevice->Create("sdl")) soundDevice->Create("null");
 
   // 11. The sound-instance registry.
   CreateSoundInstanceRegistry();
+
+  // 12. The texture cache.
+  ctx.textureCache = new CTextureCache(ctx.graphicsDevice);
 
   // 13. The layer manager with its root.
   ctx.layerManager = new CLayerManager();
@@ -317,6 +397,17 @@ int RunApplication(const AppOptions& options) {
   MakeDirectories(GetSaveRoot() + "Save");
   BuildStartupScreens(*ctx.layerManager, CreateStartupScreen);
   ctx.system->SetStartingUp(false);
+
+  // 17-20. The compiled scenario, its read marks, the main script context
+  // and the progress files.
+  {
+    auto image = std::make_unique<CScenarioCompile>();
+    LoadScenarioImage(*image);  // a missing scenario leaves an empty one
+    LoadReadMarks(*image);
+    ctx.scriptContext = new CScenarioContext(std::move(image));
+    ctx.scenario = &ctx.scriptContext->Image();
+    LoadProgress(*ctx.scriptContext);
+  }
 
   // 22. The frame thread, paused, at the configured frame rate.
   CAppFrameClient client(*wnd, headless, opts);
@@ -340,6 +431,12 @@ int RunApplication(const AppOptions& options) {
     return PostLayerMessage(target == -1 ? BroadcastTarget() : reinterpret_cast<CFrameLayer*>(target), code, a1, a2);
   };
   services.askExit = [wndPtr] { return AskExit(*wndPtr); };
+  services.resetDevice = [] {
+    if (AppContext().graphicsDevice) AppContext().graphicsDevice->Reset();
+  };
+  services.setOutputRect = [](int width, int height) {
+    if (AppContext().graphicsDevice) AppContext().graphicsDevice->SetOutputRect({0, 0, width, height});
+  };
   services.beginExitSequence = [] { return BeginExitSequence(); };
   wnd->SetServices(services);
 
@@ -350,8 +447,14 @@ int RunApplication(const AppOptions& options) {
   frameThread->ResumeFrameThread();
   int exitCode = RunMessageLoop(*wnd);
 
-  // Shutdown. S1: global.sav is written by the main script context once it
-  // exists (the scenario's progress files), before anything is destroyed.
+  // Shutdown. S1: global.sav, once, after the last message loop and before
+  // anything is destroyed; the frame thread must not change the variables
+  // meanwhile.
+  if (ctx.scriptContext) {
+    frameThread->PauseFrameThread();
+    SaveGlobals(*ctx.scriptContext);
+    frameThread->ResumeFrameThread();
+  }
 
   // S2: the frame thread; nothing reaches it any more.
   wnd->SetServices({});
@@ -360,13 +463,22 @@ int RunApplication(const AppOptions& options) {
   wnd->SetFrameThread(nullptr);
   ctx.frameThread = nullptr;
   frameThread.reset();
+  // S4: the main script context (and with it the compiled scenario).
+  delete ctx.scriptContext;
+  ctx.scriptContext = nullptr;
+  ctx.scenario = nullptr;
   // S5: the layer manager with the whole tree.
   SetMessageBoxOpenQuery(nullptr);
   delete ctx.layerManager;
   ctx.layerManager = nullptr;
   // S6: the sound-instance registry and every instance in it.
   DestroySoundInstanceRegistry();
-  // S8: the device set.
+  // S7: the texture cache.
+  delete ctx.textureCache;
+  ctx.textureCache = nullptr;
+  // S8: the device set: graphics, then sound.
+  ctx.graphicsDevice = nullptr;
+  graphics.reset();
   soundDevice.reset();
   // S9: the system object.
   delete ctx.system;

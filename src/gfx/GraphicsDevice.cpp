@@ -170,6 +170,7 @@ bool CGraphicsDevice::CreateBackend(const std::string& name) {
   params.backBufferWidth = backBufferWidth_;
   params.backBufferHeight = backBufferHeight_;
   params.nativeWindow = options_.headless ? nullptr : options_.nativeWindow;
+  if (!options_.headless) params.showPicture = options_.showPicture;
   device_ = CreateRenderDevice(name, params);
   if (!device_) return false;
   backend_ = name;

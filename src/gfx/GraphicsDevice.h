@@ -66,6 +66,8 @@ struct GraphicsOptions {
   int desktopWidth = 1920, desktopHeight = 1080;
   // The main window, as the window layer hands it to the render device.
   void* nativeWindow = nullptr;
+  // Where the reference device shows its pictures (a window's PostPicture).
+  std::function<void(const uint32_t* pixels, int width, int height, int stride)> showPicture;
   // Reference-device tuning for tests (see RenderDeviceParams).
   platform::RenderDeviceParams softTuning;
 

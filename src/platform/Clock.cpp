@@ -15,8 +15,7 @@ uint32_t SystemClock::NowMs() const {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   // Truncation to 32 bits is the intended wrap-around.
-  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                               static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 Clock& GetClock() { return *g_clock.load(std::memory_order_acquire); }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Window.h"
+
 namespace velmora::platform {
 
 namespace {
@@ -670,8 +672,23 @@ bool GlRenderDevice::Present(const RenderRect& source) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  // The picture goes into the client area (centred between black bars in
+  // full screen); the drawable may be larger than the window on dense
+  // screens, so the area is scaled to it.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  WindowRect area{0, 0, ww, wh};
+  if (!GetNativeClientArea(window_, area) || ww <= 0 || wh <= 0) area = {0, 0, ww, wh};
+  int x0 = ww > 0 ? area.x * w / ww : 0, x1 = ww > 0 ? (area.x + area.width) * w / ww : w;
+  int y0 = wh > 0 ? area.y * h / wh : 0, y1 = wh > 0 ? (area.y + area.height) * h / wh : h;
+  if (x0 > 0 || y0 > 0 || x1 < w || y1 < h) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   // Rows are stored top first; the window's first row is its bottom.
-  glBlitFramebuffer(source.left, source.top, source.right, source.bottom, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(source.left, source.top, source.right, source.bottom, x0, h - y0, x1, h - y1, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(window_);
   return glGetError() == GL_NO_ERROR;

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,9 @@ struct RenderDeviceParams {
   // interprets (the window layer hands it over). Null: no window; `gl`
   // then makes a hidden one of its own, `soft` presents nowhere.
   void* nativeWindow = nullptr;
+  // Where `soft` hands each presented picture (rows of `stride` pixels); the
+  // receiver copies it before returning. Empty: the picture goes nowhere.
+  std::function<void(const uint32_t* pixels, int width, int height, int stride)> showPicture;
   // Reference-device tuning (soft only): imitate a card that rounds texture
   // sizes to powers of two or to squares, and a texture-memory estimate.
   bool softPowerOfTwoOnly = false;

@@ -1,7 +1,5 @@
 #include "platform/SoftRenderDevice.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -985,19 +983,13 @@ bool SoftRenderDevice::Present(const RenderRect& source) {
   src.right = std::min(bb->Width(), src.right);
   src.bottom = std::min(bb->Height(), src.bottom);
   if (src.left >= src.right || src.top >= src.bottom) return false;
-  if (!params_.nativeWindow) return true;
-  SDL_Window* window = static_cast<SDL_Window*>(params_.nativeWindow);
-  SDL_Surface* screen = SDL_GetWindowSurface(window);
-  if (!screen) return false;
-  SDL_Surface* picture =
-      SDL_CreateRGBSurfaceWithFormatFrom(bb->Pixels() + static_cast<size_t>(src.top) * bb->Width() + src.left,
-                                         src.Width(), src.Height(), 32, bb->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!picture) return false;
-  SDL_Rect from{0, 0, src.Width(), src.Height()};
-  SDL_Rect to{0, 0, screen->w, screen->h};
-  bool ok = SDL_BlitScaled(picture, &from, screen, &to) == 0 && SDL_UpdateWindowSurface(window) == 0;
-  SDL_FreeSurface(picture);
-  return ok;
+  // The window shows it from its own thread: window libraries want to be
+  // used from one thread only.
+  if (params_.showPicture) {
+    params_.showPicture(bb->Pixels() + static_cast<size_t>(src.top) * bb->Width() + src.left, src.Width(), src.Height(),
+                        bb->Width());
+  }
+  return true;
 }
 
 bool SoftRenderDevice::Reset(int backBufferWidth, int backBufferHeight) {

@@ -11,8 +11,7 @@ namespace {
 
 // Converts with iconv; on a bad sequence either substitutes (when
 // `replacement` is given, skipping `skip` input bytes) or fails.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
-                                   const char* replacement) {
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in, const char* replacement) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out;

@@ -30,9 +30,8 @@ WaitResult ManualResetEvent::Wait(uint32_t timeoutMs) {
       cond_.wait(lock, [this] { return set_; });
       return WaitResult::Signalled;
     }
-    return cond_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; })
-               ? WaitResult::Signalled
-               : WaitResult::TimedOut;
+    return cond_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return set_; }) ? WaitResult::Signalled
+                                                                                               : WaitResult::TimedOut;
   } catch (const std::system_error&) {
     return WaitResult::Failed;
   }

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -27,6 +28,29 @@ WindowRect Window::GetClientArea() const {
 void Window::SetClientAreaState(const WindowRect& area) {
   std::lock_guard lock(areaMutex_);
   clientArea_ = area;
+}
+
+void Window::PostPicture(const uint32_t* pixels, int width, int height, int stride) {
+  if (!pixels || width <= 0 || height <= 0 || stride < width) return;
+  std::lock_guard lock(pictureMutex_);
+  picture_.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+    std::copy(row, row + width, picture_.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  pictureWidth_ = width;
+  pictureHeight_ = height;
+  pictureNew_ = true;
+}
+
+bool Window::TakePostedPicture(std::vector<uint32_t>& pixels, int& width, int& height) {
+  std::lock_guard lock(pictureMutex_);
+  if (!pictureNew_) return false;
+  pictureNew_ = false;
+  pixels.swap(picture_);
+  width = pictureWidth_;
+  height = pictureHeight_;
+  return true;
 }
 
 bool Window::GetCursorPos(int& x, int& y) const {

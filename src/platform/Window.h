@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/WindowMenu.h"
 #include "platform/WindowMessages.h"
@@ -99,12 +100,20 @@ class Window {
   bool GetCursorPos(int& x, int& y) const;
   // Moves the cursor to a point relative to the client area.
   virtual void SetCursorPos(int x, int y) = 0;
+  // Hands over a finished picture (rows of `stride` pixels, copied before
+  // returning). The window thread shows the latest one at its next pump,
+  // scaled into the client area with black around it.
+  void PostPicture(const uint32_t* pixels, int width, int height, int stride);
 
  protected:
   // Turns pending platform events into queued messages (window thread).
   virtual void PumpEvents() {}
 
   void SetClientAreaState(const WindowRect& area);
+  // The picture posted last; false when nothing new came since the last
+  // call. `pixels` is swapped with the window's copy (no allocation once
+  // both have the size).
+  bool TakePostedPicture(std::vector<uint32_t>& pixels, int& width, int& height);
   void SetKeyState(int vk, bool down) {
     if (vk > 0 && vk < 256) keys_[vk].store(down);
   }
@@ -124,6 +133,10 @@ class Window {
   std::deque<WindowMessage> queue_;
   mutable std::mutex areaMutex_;
   WindowRect clientArea_;
+  std::mutex pictureMutex_;
+  std::vector<uint32_t> picture_;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
+  bool pictureNew_ = false;
   std::atomic<bool> keys_[256] = {};
   std::atomic<int> cursorX_{0};
   std::atomic<int> cursorY_{0};

@@ -147,6 +147,11 @@ class SdlWindow final : public Window {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Window surfaces are plain memory put on the screen by the window
+    // system: otherwise the library would draw them through an OpenGL
+    // renderer of its own and recreate the window for it, under the render
+    // device's feet.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (error) *error = SDL_GetError();
       return false;
@@ -287,6 +292,7 @@ class SdlWindow final : public Window {
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
+    ShowPicture(false);
     std::vector<PendingBox> boxes;
     {
       std::lock_guard lock(boxMutex_);
@@ -340,6 +346,9 @@ class SdlWindow final : public Window {
       case SDL_WINDOWEVENT_CLOSE:
         PostMessage(WM_CLOSE);
         break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        ShowPicture(true);
+        break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         foreground_ = true;
         break;
@@ -371,6 +380,34 @@ class SdlWindow final : public Window {
       default:
         break;
     }
+  }
+
+  // Shows the picture the render device posted last (or, with `again`,
+  // the one shown before when nothing new came) in the client area, black
+  // around it.
+  void ShowPicture(bool again) {
+    if (!window_) return;
+    if (!TakePostedPicture(shown_, shownWidth_, shownHeight_) && !again) return;
+    if (shown_.empty() || shownWidth_ <= 0 || shownHeight_ <= 0) return;
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), shownWidth_, shownHeight_, 32,
+                                                              shownWidth_ * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) return;
+    // The back buffer's alpha is not a transparency of the window.
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    WindowRect area = GetClientArea();
+    SDL_Rect to{area.x, area.y, area.width, area.height};
+    if (to.x > 0 || to.y > 0 || to.w < screen->w || to.h < screen->h) {
+      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    }
+    if (to.w == shownWidth_ && to.h == shownHeight_) {
+      SDL_BlitSurface(picture, nullptr, screen, &to);
+    } else {
+      SDL_BlitScaled(picture, nullptr, screen, &to);
+    }
+    SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(window_);
   }
 
   void HandleResize(int width, int height) {
@@ -625,7 +662,9 @@ class SdlWindow final : public Window {
     draw();
     while (result == 0) {
       SDL_Event e;
-      if (!SDL_WaitEventTimeout(&e, 100)) continue;
+      // The game goes on drawing behind the box.
+      ShowPicture(false);
+      if (!SDL_WaitEventTimeout(&e, 15)) continue;
       switch (e.type) {
         case SDL_WINDOWEVENT:
           if (e.window.windowID == boxId && e.window.event == SDL_WINDOWEVENT_CLOSE) result = escapeResult;
@@ -859,6 +898,8 @@ class SdlWindow final : public Window {
   std::vector<PendingBox> pendingBoxes_;
   WindowRect savedRect_;
   int lastWidth_ = 0, lastHeight_ = 0;
+  std::vector<uint32_t> shown_;  // the picture on the window, for exposes
+  int shownWidth_ = 0, shownHeight_ = 0;
 
   std::mutex warpMutex_;
   bool warpPending_ = false;

@@ -121,6 +121,8 @@ TEST(HeadlessTest, TimedRunSavesThePictureAndEndsWithZero) {
   // The save root and its slot folder were made.
   struct stat st;
   EXPECT_EQ(stat((dir / "data/Corvasse/Velmora/Save").c_str(), &st), 0);
+  // Shutdown wrote the global variables once: an empty set is a zero count.
+  EXPECT_EQ(test::ReadFile(dir / "data/Corvasse/Velmora/global.sav"), std::string(4, '\0'));
 }
 
 TEST(HeadlessTest, BadArgumentsAndScriptsEndWithAReason) {

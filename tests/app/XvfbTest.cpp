@@ -240,6 +240,8 @@ TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
   ASSERT_NE(box, 0u) << "the exit question did not appear again";
   EXPECT_TRUE(Answer(box, XK_Return)) << "the box did not take Return";
   EXPECT_EQ(game->Wait(std::chrono::seconds(15)), 0);
+  struct stat st;
+  EXPECT_EQ(stat((dir_ / "data/Corvasse/Velmora/global.sav").c_str(), &st), 0) << "global.sav was not written";
 }
 
 }  // namespace
