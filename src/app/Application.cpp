@@ -21,6 +21,7 @@
 #include "layer/LayerGraphics.h"
 #include "layer/LayerManager.h"
 #include "layer/MsgboxLayer.h"
+#include "platform/AudioDeviceNull.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FontService.h"
@@ -36,6 +37,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundLayer.h"
+#include "sound/Thread.h"
 
 namespace velmora {
 
@@ -76,6 +78,10 @@ class CAppFrameClient final : public IFrameClient {
     }
   }
 
+  // The output whose capture ends with a timed run.
+  void SetCapture(platform::NullAudioDevice* output) { capture_ = output; }
+  bool CaptureFailed() const { return captureFailed_; }
+
   void DeliverMessages() override { Manager().DeliverMessages(); }
   CursorState& Mouse() override { return Manager().Mouse(); }
   int DispatchMouse(int code, int x, int y) override { return Manager().RouteMouse(code, 0, x, y); }
@@ -106,6 +112,8 @@ class CAppFrameClient final : public IFrameClient {
     }
     if (options_.runMs >= 0 && !ended_ && elapsed >= static_cast<uint64_t>(options_.runMs)) {
       ended_ = true;
+      // The sound ends with the run, not when shutdown comes round to it.
+      if (capture_ && !capture_->FinishCapture()) captureFailed_ = true;
       wnd_.Window().PostMessage(kMsgDestroyWindow, 0, 0);
     }
   }
@@ -137,6 +145,8 @@ class CAppFrameClient final : public IFrameClient {
   CAppWnd& wnd_;
   HeadlessWindow* headless_;
   const AppOptions& options_;
+  platform::NullAudioDevice* capture_ = nullptr;
+  bool captureFailed_ = false;
   bool started_ = false;
   uint32_t start_ = 0;
   std::vector<bool> taken_;
@@ -191,6 +201,7 @@ const char* AppUsage() {
          "  --input-script FILE    timed input events for a headless run\n"
          "  --snapshot MS:FILE     save the picture at MS ms as a PNG file (repeatable)\n"
          "  --renderer soft|gl     the render device (default: the best that works)\n"
+         "  --sound-capture FILE   with --headless: write the game's mixed sound to a WAV file\n"
          "  --help                 this text\n";
 }
 
@@ -226,6 +237,10 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
         return fail("--snapshot needs MS:FILE");
       }
       options.snapshots.emplace_back(static_cast<uint32_t>(ms), s.substr(colon + 1));
+    } else if (arg == "--sound-capture") {
+      const char* v = value();
+      if (!v || !*v) return fail("--sound-capture needs a file");
+      options.soundCapture = v;
     } else if (arg == "--renderer") {
       const char* v = value();
       if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
@@ -235,6 +250,7 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
     }
   }
   if (!options.inputScript.empty() && !options.headless) return fail("--input-script needs --headless");
+  if (!options.soundCapture.empty() && !options.headless) return fail("--sound-capture needs --headless");
   return true;
 }
 
@@ -256,6 +272,7 @@ int RunApplication(const AppOptions& options) {
     if (!path.empty() && path[0] != '/' && !startFolder.empty()) path = startFolder + "/" + path;
   };
   absolute(opts.inputScript);
+  absolute(opts.soundCapture);
   for (auto& shot : opts.snapshots) absolute(shot.second);
 
   // 2. Resources are found beside the executable, wherever it was started from.
@@ -280,9 +297,11 @@ int RunApplication(const AppOptions& options) {
     SetClock(manualClock.get());
   }
 
-  // The OpenGL device must be asked for; the reference device draws into
-  // any window.
-  const std::string renderer = opts.renderer.empty() ? "soft" : opts.renderer;
+  // The render device: as asked (the environment wins over the option),
+  // else the best that works. Only a window made for OpenGL can carry the
+  // OpenGL device; the reference device shows its pictures in any window.
+  std::string renderer = opts.renderer;
+  if (const char* env = std::getenv("VELMORA_RENDERER"); env && *env) renderer = env;
 
   // 3-4. The main window (hidden) with its menu and accelerator.
   std::unique_ptr<platform::Window> window;
@@ -296,7 +315,7 @@ int RunApplication(const AppOptions& options) {
     std::string error;
     WindowOptions wo;
     wo.title = "";
-    wo.openGl = renderer == "gl";
+    wo.openGl = renderer != "soft";
     window = CreateSdlWindow(wo, &error);
     if (!window) {
       std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
@@ -380,6 +399,8 @@ int RunApplication(const AppOptions& options) {
   ctx.graphicsDevice = graphics.get();
   auto soundDevice = std::make_unique<CSoundDevice>();
   if (opts.headless || !soundDevice->Create("sdl")) soundDevice->Create("null");
+  auto* nullOutput = dynamic_cast<platform::NullAudioDevice*>(soundDevice->Output());
+  if (nullOutput && !opts.soundCapture.empty()) nullOutput->StartCapture(opts.soundCapture);
 
   // 11. The sound-instance registry.
   CreateSoundInstanceRegistry();
@@ -411,8 +432,17 @@ int RunApplication(const AppOptions& options) {
 
   // 22. The frame thread, paused, at the configured frame rate.
   CAppFrameClient client(*wnd, headless, opts);
+  if (!opts.soundCapture.empty()) client.SetCapture(nullOutput);
   FrameThreadOptions fto;
   fto.manualClock = manualClock.get();
+  if (manualClock) {
+    // The null output mixes up to the new time, then the sound threads do
+    // what is due by it, as they would beside a real sound card.
+    fto.afterClockStep = [nullOutput] {
+      if (nullOutput) nullOutput->Pump();
+      CThread::WaitForIdleThreads();
+    };
+  }
   CAppWnd* wndPtr = wnd.get();
   auto frameThread = std::make_unique<CFrameThread>(
       client, *window, [wndPtr] { return RunMessageLoop(*wndPtr); }, fto);
@@ -479,6 +509,8 @@ int RunApplication(const AppOptions& options) {
   // S8: the device set: graphics, then sound.
   ctx.graphicsDevice = nullptr;
   graphics.reset();
+  bool captureWritten = !client.CaptureFailed() && (!nullOutput || nullOutput->FinishCapture());
+  if (!captureWritten) std::fprintf(stderr, "velmora: cannot write the sound %s\n", opts.soundCapture.c_str());
   soundDevice.reset();
   // S9: the system object.
   delete ctx.system;
@@ -489,7 +521,7 @@ int RunApplication(const AppOptions& options) {
   window.reset();
   if (manualClock) SetClock(nullptr);
   // S11: the instance lock goes with `instance`.
-  return exitCode;
+  return exitCode == 0 && !captureWritten ? 1 : exitCode;
 }
 
 }  // namespace velmora

@@ -20,6 +20,7 @@ struct AppOptions {
   std::string inputScript;   // headless input script file
   std::vector<std::pair<uint32_t, std::string>> snapshots;  // picture at ms -> PNG file
   std::string renderer;                                     // "soft" or "gl"; empty: the best that works
+  std::string soundCapture;                                 // headless: the game's sound mixed into this WAV file
 };
 
 // Parses the game's arguments (argv[0] is the program). False with a reason

@@ -83,6 +83,7 @@ bool CFrameThread::TickFrame(Pacing& pacing) {
   }
   if (options_.manualClock) {
     options_.manualClock->Advance(1);
+    if (options_.afterClockStep) options_.afterClockStep();
   } else {
     platform::SleepMs(1);
   }

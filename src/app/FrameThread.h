@@ -40,6 +40,9 @@ struct FrameThreadOptions {
   // Set: the worker advances this clock by 1 ms per iteration instead of
   // sleeping 1 ms (headless runs, tests). Not owned.
   platform::ManualClock* manualClock = nullptr;
+  // Called after each step of the manual clock: the other threads that run
+  // on the program clock catch up with it, so that a run repeats exactly.
+  std::function<void()> afterClockStep;
   // Do not start a worker thread; the caller runs iterations itself with
   // TickFrame (tests).
   bool noThread = false;

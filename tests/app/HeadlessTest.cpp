@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -113,7 +114,7 @@ TEST(HeadlessTest, TimedRunSavesThePictureAndEndsWithZero) {
   test::TempDir dir;
   test::WriteFile(dir / "input.txt", "100 move 512 288\n300 click left\n500 key SPACE\n");
   auto r = RunGame(dir, {"--headless", "--manual-clock", "--run-ms", "2000", "--snapshot", "1000:shot.png",
-                         "--input-script", "input.txt"});
+                         "--input-script", "input.txt", "--sound-capture", "sound.wav"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string png = test::ReadFile(dir / "shot.png");
   ASSERT_GT(png.size(), 8u);
@@ -123,6 +124,17 @@ TEST(HeadlessTest, TimedRunSavesThePictureAndEndsWithZero) {
   EXPECT_EQ(stat((dir / "data/Corvasse/Velmora/Save").c_str(), &st), 0);
   // Shutdown wrote the global variables once: an empty set is a zero count.
   EXPECT_EQ(test::ReadFile(dir / "data/Corvasse/Velmora/global.sav"), std::string(4, '\0'));
+  // The sound of exactly the run's 2 s on the program clock, 44.1 kHz
+  // stereo 16-bit samples, silent with nothing playing.
+  std::string wav = test::ReadFile(dir / "sound.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  uint32_t data = 0;
+  std::memcpy(&data, wav.data() + 40, 4);
+  EXPECT_EQ(data, 2000u * 44100 / 1000 * 4);
+  EXPECT_EQ(wav.size(), 44u + data);
+  EXPECT_EQ(wav.find_first_not_of('\0', 44), std::string::npos);
 }
 
 TEST(HeadlessTest, BadArgumentsAndScriptsEndWithAReason) {
@@ -131,6 +143,9 @@ TEST(HeadlessTest, BadArgumentsAndScriptsEndWithAReason) {
   auto r = RunGame(dir, {"--headless", "--input-script", "bad.txt"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+  r = RunGame(dir, {"--sound-capture", "x.wav"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--sound-capture needs --headless"), std::string::npos) << r.err;
   r = RunGame(dir, {"--snapshot", "soon"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("--snapshot"), std::string::npos) << r.err;

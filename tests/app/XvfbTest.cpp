@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Window.h"
 #include "support/TestSupport.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with
@@ -242,6 +243,56 @@ TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
   EXPECT_EQ(game->Wait(std::chrono::seconds(15)), 0);
   struct stat st;
   EXPECT_EQ(stat((dir_ / "data/Corvasse/Velmora/global.sav").c_str(), &st), 0) << "global.sav was not written";
+}
+
+// The picture a render device posts from another thread shows in the window
+// at the window thread's next pump, scaled to the client area. Run in a
+// child process: the window library stays loaded to the end of a process.
+TEST_F(XvfbTest, PostedPictureShowsScaledInTheWindow) {
+  std::string display = display_;
+  auto pixelAt = [this](Window w, int x, int y) -> uint32_t {
+    XImage* image = XGetImage(dpy_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xDEADBEEF;
+    uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  };
+  auto child = [&] {
+    // The parent's connection is not the child's to use.
+    dpy_ = XOpenDisplay(display.c_str());
+    if (!dpy_) _exit(5);
+    setenv("DISPLAY", display.c_str(), 1);
+    std::string error;
+    platform::WindowOptions options;
+    options.title = "Picture";
+    auto window = platform::CreateSdlWindow(options, &error);
+    if (!window) {
+      std::fprintf(stderr, "no window: %s\n", error.c_str());
+      _exit(2);
+    }
+    window->Show();
+    // Half the client size: left half red, right half blue, drawn from
+    // a thread of its own with a row stride wider than the picture.
+    std::vector<uint32_t> pixels(600 * 288, 0xFF00FF00u);
+    for (int y = 0; y < 288; ++y)
+      for (int x = 0; x < 512; ++x) pixels[y * 600 + x] = x < 256 ? 0x80FF0000u : 0xFF0000FFu;
+    std::thread([&] { window->PostPicture(pixels.data(), 512, 288, 600); }).join();
+    Window shown = 0;
+    for (int i = 0; i < 200 && !shown; ++i) {
+      platform::WindowMessage msg;
+      window->PeekMessage(msg, true);
+      for (Window w : FindWindows("Picture")) {
+        if (pixelAt(w, 10, 10) == 0xFF0000) shown = w;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!shown) _exit(3);
+    // Scaled by two: the colour boundary lies at x = 512 of 1024.
+    uint32_t a = pixelAt(shown, 510, 500), b = pixelAt(shown, 514, 500), c = pixelAt(shown, 1023, 575);
+    std::fprintf(stderr, "pixels %06x %06x %06x\n", a, b, c);
+    _exit(a == 0xFF0000 && b == 0x0000FF && c == 0x0000FF ? 0 : 4);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
