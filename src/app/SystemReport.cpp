@@ -245,7 +245,7 @@ bool WriteSystemReport(const CGraphicsDevice& device, const std::string& path) {
       sjis = std::string();
       for (unsigned char ch : line) *sjis += ch < 0x80 ? static_cast<char>(ch) : '?';
     }
-    *sjis += "\r\n";
+    *sjis += "\n";
     std::fwrite(sjis->data(), 1, sjis->size(), file);
   }
   return std::fclose(file) == 0;
