@@ -383,17 +383,22 @@ int RunApplication(const AppOptions& options) {
                           MessageBoxIcon::Information, true);
     }
   };
-  auto graphics = std::make_unique<CGraphicsDevice>(go);
-  if (!graphics->HasDevice()) {
-    // The device said why; the program cannot go on without one.
-    std::fprintf(stderr, "velmora: no render device could be created\n");
-    graphics.reset();
+  // The last steps of every shutdown from here on: the system object, then
+  // the main window.
+  auto endFromSystemObject = [&] {
     delete ctx.system;
     ctx.system = nullptr;
     SetInputWindow(nullptr);
     wnd.reset();
     window.reset();
     if (manualClock) SetClock(nullptr);
+  };
+  auto graphics = std::make_unique<CGraphicsDevice>(go);
+  if (!graphics->HasDevice()) {
+    // The device said why; the program cannot go on without one.
+    std::fprintf(stderr, "velmora: no render device could be created\n");
+    graphics.reset();
+    endFromSystemObject();
     return 1;
   }
   ctx.graphicsDevice = graphics.get();
@@ -512,14 +517,8 @@ int RunApplication(const AppOptions& options) {
   bool captureWritten = !client.CaptureFailed() && (!nullOutput || nullOutput->FinishCapture());
   if (!captureWritten) std::fprintf(stderr, "velmora: cannot write the sound %s\n", opts.soundCapture.c_str());
   soundDevice.reset();
-  // S9: the system object.
-  delete ctx.system;
-  ctx.system = nullptr;
-  // S10: the main window.
-  SetInputWindow(nullptr);
-  wnd.reset();
-  window.reset();
-  if (manualClock) SetClock(nullptr);
+  // S9-S10: the system object, the main window.
+  endFromSystemObject();
   // S11: the instance lock goes with `instance`.
   return exitCode == 0 && !captureWritten ? 1 : exitCode;
 }
