@@ -180,6 +180,9 @@ struct RenderDeviceParams {
   bool softPowerOfTwoOnly = false;
   bool softSquareOnly = false;
   uint64_t softTextureMemory = 512ull << 20;
+  // Every pixel through the general stage and blend code, none through the
+  // row loops: the reference the row loops are checked against.
+  bool softPixelByPixel = false;
 };
 
 class RenderDevice {

@@ -4,6 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmora::platform {
 
@@ -163,26 +168,45 @@ struct Raster {
   BlendOp op = BlendOp::Add;
   BlendFactor src = BlendFactor::One, dst = BlendFactor::Zero;
   bool zTest = false, zWrite = false;
+  bool pixelByPixel = false;  // no row loops (RenderDeviceParams::softPixelByPixel)
 
   // Per triangle: which filter each stage uses.
   bool linear[kStageCount] = {};
 
-  static uint32_t Sample(const SoftTexture* t, bool linear, double u, double v) {
-    if (!t) return 0xFFFFFFFFu;
+  // Where a texture coordinate samples along one axis: the texel (point), or
+  // the first of two texels and the second one's weight 0..255 (bilinear).
+  // Not `valid` outside the range that samples at all (border colour 0).
+  struct Tap {
+    int i = 0, f = 0;
+    bool valid = false;
+  };
+
+  static Tap PointTap(double u, int size) {
+    double fu = std::floor(u * size);
+    if (!(fu >= 0 && fu < size)) return {};
+    return {static_cast<int>(fu), 0, true};
+  }
+
+  static Tap LinearTap(double u, int size) {
+    double x = u * size - 0.5;
+    if (!(x > -1 && x < size)) return {};
+    double x0f = std::floor(x);
+    int x0 = static_cast<int>(x0f);
+    int fx = static_cast<int>(std::lround((x - x0f) * 256));
+    if (fx == 256) fx = 0, ++x0;
+    return {x0, fx, true};
+  }
+
+  static Tap AxisTap(bool linear, double u, int size) { return linear ? LinearTap(u, size) : PointTap(u, size); }
+
+  // Taps from AxisTap for the texture's width and height.
+  static uint32_t SampleTaps(const SoftTexture* t, bool linear, Tap tx, Tap ty) {
+    if (!tx.valid || !ty.valid) return 0;
     const int w = t->Width(), h = t->Height();
     const uint32_t* p = t->Pixels();
-    if (!linear) {
-      double fx = std::floor(u * w), fy = std::floor(v * h);
-      if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) return 0;
-      return p[static_cast<size_t>(fy) * w + static_cast<size_t>(fx)];
-    }
-    double x = u * w - 0.5, y = v * h - 0.5;
-    if (!(x > -1 && x < w && y > -1 && y < h)) return 0;
-    double x0f = std::floor(x), y0f = std::floor(y);
-    int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-    int fx = static_cast<int>(std::lround((x - x0f) * 256)), fy = static_cast<int>(std::lround((y - y0f) * 256));
-    if (fx == 256) fx = 0, ++x0;
-    if (fy == 256) fy = 0, ++y0;
+    if (!linear) return p[static_cast<size_t>(ty.i) * w + tx.i];
+    const int x0 = tx.i, y0 = ty.i;
+    const uint32_t fx = static_cast<uint32_t>(tx.f), fy = static_cast<uint32_t>(ty.f);
     auto at = [&](int xx, int yy) -> uint32_t {
       if (xx < 0 || yy < 0 || xx >= w || yy >= h) return 0;
       return p[static_cast<size_t>(yy) * w + xx];
@@ -196,6 +220,11 @@ struct Raster {
       out |= ((s + 32768) >> 16) << shift;
     }
     return out;
+  }
+
+  static uint32_t Sample(const SoftTexture* t, bool linear, double u, double v) {
+    if (!t) return 0xFFFFFFFFu;
+    return SampleTaps(t, linear, AxisTap(linear, u, t->Width()), AxisTap(linear, v, t->Height()));
   }
 
   static int Op(StageOp op, int a1, int a2) {
@@ -218,12 +247,13 @@ struct Raster {
     return a1;
   }
 
-  // The colour the texture stages produce for one pixel.
-  Rgba Shade(const Rgba& diffuse, const double* uv) const {
+  // The colour the texture stages produce for one pixel from the texel each
+  // stage samples.
+  Rgba ShadeTexels(const Rgba& diffuse, const uint32_t* texel) const {
     Rgba cur = diffuse;
     for (int s = 0; s < stageCount; ++s) {
       const TextureStage& st = stage[s];
-      Rgba tex = Unpack(Sample(this->tex[s], linear[s], uv[s * 2], uv[s * 2 + 1]));
+      Rgba tex = Unpack(texel[s]);
       auto arg = [&](StageArg a) -> const Rgba& {
         return a == StageArg::Texture ? tex : (a == StageArg::Diffuse ? diffuse : cur);
       };
@@ -237,6 +267,12 @@ struct Raster {
       cur = out;
     }
     return cur;
+  }
+
+  Rgba Shade(const Rgba& diffuse, const double* uv) const {
+    uint32_t texel[kStageCount] = {};
+    for (int s = 0; s < stageCount; ++s) texel[s] = Sample(tex[s], linear[s], uv[s * 2], uv[s * 2 + 1]);
+    return ShadeTexels(diffuse, texel);
   }
 
   static int Factor(BlendFactor f, int channelS, int channelD, int sa, int da) {
@@ -492,12 +528,13 @@ struct Gradient {
 
 inline bool IsLinear(TextureFilter f) { return f == TextureFilter::Linear || f == TextureFilter::Anisotropic; }
 
-// The fast span: stage 0 point-samples one texel per pixel and modulates by a
-// constant diffuse colour; blending is off or normal alpha blending. Gives the
-// same pixels as Raster::Shade + Raster::Write.
+// A span of source colours (texels, or what the stages made of them)
+// modulated by a constant diffuse colour (kModulate) and written with
+// blending off or normal alpha blending. Gives the same pixels as
+// Raster::Shade + Raster::Write for one modulating stage.
 template <bool kBlend, bool kModulate, bool kTargetAlpha>
-void CopySpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t dr_, uint32_t dg_, uint32_t db_,
-              uint32_t da_) {
+void BlendSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t dr_, uint32_t dg_,
+               uint32_t db_, uint32_t da_) {
   for (int i = 0; i < n; ++i) {
     uint32_t s = src[i];
     uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255, sa = s >> 24;
@@ -522,6 +559,36 @@ void CopySpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, u
   }
 }
 
+template <bool kBlend, bool kModulate, bool kTargetAlpha>
+void CopySpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t dr_, uint32_t dg_, uint32_t db_,
+              uint32_t da_) {
+  if constexpr (kBlend && !kModulate) {
+    // Normal alpha blending writes opaque texels as they are and keeps the
+    // target under transparent ones (x 255 / 255 is exact): chunks of either
+    // kind skip the arithmetic.
+    constexpr int kChunk = 64;
+    for (int i = 0; i < n; i += kChunk) {
+      const int m = std::min(kChunk, n - i);
+      uint32_t all = 0xFFFFFFFFu, any = 0;
+      for (int k = 0; k < m; ++k) {
+        all &= src[i + k];
+        any |= src[i + k];
+      }
+      if ((all >> 24) == 255) {
+        std::memcpy(dst + i, src + i, static_cast<size_t>(m) * 4);
+      } else if ((any >> 24) == 0) {
+        if constexpr (!kTargetAlpha) {
+          for (int k = 0; k < m; ++k) dst[i + k] |= 0xFF000000u;
+        }
+      } else {
+        BlendSpan<true, false, kTargetAlpha>(dst + i, src + i, m, dr_, dg_, db_, da_);
+      }
+    }
+  } else {
+    BlendSpan<kBlend, kModulate, kTargetAlpha>(dst, src, n, dr_, dg_, db_, da_);
+  }
+}
+
 using SpanFn = void (*)(uint32_t*, const uint32_t*, int, uint32_t, uint32_t, uint32_t, uint32_t);
 
 SpanFn PickSpan(bool blend, bool modulate, bool targetAlpha) {
@@ -531,11 +598,6 @@ SpanFn PickSpan(bool blend, bool modulate, bool targetAlpha) {
   }
   if (modulate) return targetAlpha ? CopySpan<false, true, true> : CopySpan<false, true, false>;
   return targetAlpha ? CopySpan<false, false, true> : CopySpan<false, false, false>;
-}
-
-bool FracSafe(double v) {
-  double f = v - std::floor(v);
-  return f > 1e-4 && f < 1 - 1e-4;
 }
 
 Gradient MakeGradient(const double x[3], const double y[3], double a0, double a1, double a2, double det) {
@@ -551,6 +613,289 @@ Rgba DiffuseOf(const double* a) {
   auto c = [](double v) { return Clamp255(static_cast<int>(std::lround(v))); };
   return {c(a[0]), c(a[1]), c(a[2]), c(a[3])};
 }
+
+bool ReadsTexture(const TextureStage& st) {
+  return st.colorArg1 == StageArg::Texture || st.colorArg2 == StageArg::Texture ||
+         (st.alphaOp != StageOp::Disable && (st.alphaArg1 == StageArg::Texture || st.alphaArg2 == StageArg::Texture));
+}
+
+// The row loop of a triangle with one diffuse colour, one depth (or no depth
+// test) and affine texture coordinates: for each run of pixels that pass the
+// depth test, every stage samples its texels into a buffer, then the stages
+// and the blend go over the run. Where u follows x only and v follows y only
+// (the usual quads), the taps of each column are worked out once per
+// triangle, and bilinear filtering blends the two texel rows first and then
+// along the row. Gives the same pixels as Shade + Write pixel by pixel.
+class RowShader {
+ public:
+  // `uv`: the gradients of u0, v0, u1, v1; columns x0..x1 hold every pixel
+  // of the triangle.
+  RowShader(const Raster& r, const Rgba& diffuse, const Gradient* uv, const Gradient& z, int x0, int x1)
+      : r_(r), diffuse_(diffuse), uv_(uv), z_(z), x0_(x0), x1_(x1) {
+    const size_t width = x1 >= x0 ? static_cast<size_t>(x1 - x0 + 1) : 0;
+    const bool normalBlend =
+        !r.blend || (r.op == BlendOp::Add && r.src == BlendFactor::SrcAlpha && r.dst == BlendFactor::InvSrcAlpha);
+    bool texture = false;
+    for (int s = 0; s < r.stageCount; ++s) texture = texture || ReadsTexture(r.stage[s]);
+    if (normalBlend && r.stageCount == 1 && r.stage[0] == TextureStage::Modulate()) {
+      mode_ = Mode::ModulateSpan;
+    } else if (normalBlend) {
+      mode_ = texture ? Mode::ShadedSpan : Mode::ConstantSpan;
+    } else {
+      mode_ = texture ? Mode::PerPixel : Mode::ConstantPerPixel;
+    }
+    const bool white = diffuse.r == 255 && diffuse.g == 255 && diffuse.b == 255 && diffuse.a == 255;
+    span_ = PickSpan(r.blend, mode_ == Mode::ModulateSpan && !white, r.targetAlpha);
+    if (mode_ == Mode::ShadedSpan) shaded_.resize(width);
+    if (mode_ == Mode::ConstantSpan || mode_ == Mode::ConstantPerPixel) {
+      const uint32_t none[kStageCount] = {};
+      constant_ = r.ShadeTexels(diffuse, none);
+      shaded_.assign(width, Pack(constant_));
+    }
+    if (!texture) return;
+    for (int s = 0; s < r.stageCount; ++s) {
+      Stage& st = stages_[s];
+      st.tex = r.tex[s];
+      st.linear = r.linear[s];
+      st.gu = &uv[s * 2];
+      st.gv = &uv[s * 2 + 1];
+      st.texels.resize(width);
+      if (!st.tex) {
+        std::fill(st.texels.begin(), st.texels.end(), 0xFFFFFFFFu);
+        continue;
+      }
+      // At(x, y) = a0 + dx x + dy y: with dy = 0, u is the same number on
+      // every row (x, y >= 0), and so is v on every column with dx = 0.
+      st.separable = st.gu->dy == 0 && st.gv->dx == 0;
+      if (!st.separable) continue;
+      st.cols.resize(width);
+      for (size_t i = 0; i < width; ++i) {
+        st.cols[i] = Raster::AxisTap(st.linear, st.gu->At(x0 + static_cast<int>(i), 0), st.tex->Width());
+      }
+      if (st.linear) {
+        SetUpBilinear(st);
+      } else {
+        st.contiguous = true;
+        for (size_t i = 0; i < width && st.contiguous; ++i) {
+          st.contiguous = st.cols[i].valid && st.cols[i].i == st.cols[0].i + static_cast<int>(i);
+        }
+      }
+    }
+  }
+
+  // Pixels xl..xr of row py.
+  void Row(int py, int xl, int xr, uint32_t* row) {
+    if (!r_.zTest && !r_.zWrite) {
+      Run(py, xl, xr, row);
+      return;
+    }
+    // The depth gradient is zero: every pixel has this depth.
+    const float z = static_cast<float>(z_.At(xl, py));
+    float* depth = r_.depth + static_cast<size_t>(py) * r_.depthPitch;
+    int px = xl;
+    while (px <= xr) {
+      if (r_.zTest) {
+        while (px <= xr && !(z <= depth[px])) ++px;
+      }
+      const int start = px;
+      for (; px <= xr && (!r_.zTest || z <= depth[px]); ++px) {
+        if (r_.zWrite) depth[px] = z;
+      }
+      if (start < px) Run(py, start, px - 1, row);
+    }
+  }
+
+ private:
+  enum class Mode { ModulateSpan, ShadedSpan, ConstantSpan, PerPixel, ConstantPerPixel };
+
+  struct Stage {
+    const SoftTexture* tex = nullptr;
+    bool linear = false;
+    const Gradient* gu = nullptr;
+    const Gradient* gv = nullptr;
+    bool separable = false;
+    bool contiguous = false;        // point: column i reads texel cols[0].i + i
+    std::vector<Raster::Tap> cols;  // per column from x0_
+    std::vector<uint32_t> texels;   // the run's, from its first pixel
+    // Bilinear: per column the first texel + 1 (0 outside the texture) and
+    // the weights 256 - fx | fx << 16; a texel row pair blended down, per
+    // texel x + 1 (-1 .. w + 1) the channels B, G, R, A less 32768.
+    std::vector<int32_t> colIndex;
+    std::vector<uint32_t> colWeights;
+    std::vector<int16_t> blended;
+  };
+
+  static void SetUpBilinear(Stage& st) {
+    const int w = st.tex->Width();
+    st.colIndex.resize(st.cols.size());
+    st.colWeights.resize(st.cols.size());
+    for (size_t i = 0; i < st.cols.size(); ++i) {
+      const Raster::Tap t = st.cols[i];
+      // Outside, the first texel is the zero at x = -1 with all the weight.
+      st.colIndex[i] = t.valid ? t.i + 1 : 0;
+      st.colWeights[i] = t.valid ? static_cast<uint32_t>(256 - t.f) | static_cast<uint32_t>(t.f) << 16 : 256u;
+    }
+    st.blended.assign(static_cast<size_t>(w + 3) * 4, static_cast<int16_t>(-32768));
+  }
+
+  // Texel rows y0 and y0 + 1 blended with the weights 256 - fy and fy over
+  // texels x0..x1 (-1 <= x0, x1 <= w + 1); outside the texture texels are 0.
+  static void BlendRows(Stage& st, int y0, uint32_t fy, int x0, int x1) {
+    const int w = st.tex->Width(), h = st.tex->Height();
+    const uint32_t gy = 256 - fy;
+    const uint32_t* rowA = y0 >= 0 && y0 < h ? st.tex->Pixels() + static_cast<size_t>(y0) * w : nullptr;
+    const uint32_t* rowB = y0 + 1 >= 0 && y0 + 1 < h ? st.tex->Pixels() + static_cast<size_t>(y0 + 1) * w : nullptr;
+    int16_t* out = st.blended.data() + 4;  // texel 0
+    auto one = [&](int x) {
+      const uint32_t a = rowA && x >= 0 && x < w ? rowA[x] : 0u, b = rowB && x >= 0 && x < w ? rowB[x] : 0u;
+      for (int c = 0; c < 4; ++c) {
+        const uint32_t v = ((a >> (c * 8)) & 255) * gy + ((b >> (c * 8)) & 255) * fy;  // at most 255 * 256
+        out[x * 4 + c] = static_cast<int16_t>(static_cast<int32_t>(v) - 32768);
+      }
+    };
+    int x = x0;
+#if defined(__SSE2__)
+    if (rowA && rowB) {
+      for (; x < 0 && x <= x1; ++x) one(x);
+      const __m128i zero = _mm_setzero_si128(), wa = _mm_set1_epi16(static_cast<int16_t>(gy)),
+                    wb = _mm_set1_epi16(static_cast<int16_t>(fy)), bias = _mm_set1_epi16(static_cast<int16_t>(-32768));
+      for (; x + 3 <= x1 && x + 3 < w; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + x));
+        // Products of at most 255 * 256 fit 16 bits; the bias wraps them
+        // into the signed range.
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wa),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wa),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_xor_si128(lo, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4 + 8), _mm_xor_si128(hi, bias));
+      }
+    }
+#endif
+    for (; x <= x1; ++x) one(x);
+  }
+
+  // Along the row: (256 - fx) v(x0) + fx v(x0 + 1), rounded to 8 bits, for
+  // columns c..c+n-1 into `out`.
+  static void BlendColumns(const Stage& st, int c, int n, uint32_t* out) {
+    const int16_t* v = st.blended.data();
+    const int32_t* index = st.colIndex.data() + c;
+    const uint32_t* weights = st.colWeights.data() + c;
+    int i = 0;
+#if defined(__SSE2__)
+    // The bias of -32768 on both texels comes back as -32768 * 256.
+    const __m128i round = _mm_set1_epi32(32768 * 256 + 32768);
+    auto pixel = [&](int k) {
+      const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + index[k] * 4));
+      const __m128i interleaved = _mm_unpacklo_epi16(pair, _mm_unpackhi_epi64(pair, pair));
+      const __m128i sum = _mm_madd_epi16(interleaved, _mm_set1_epi32(static_cast<int32_t>(weights[k])));
+      return _mm_srli_epi32(_mm_add_epi32(sum, round), 16);
+    };
+    for (; i + 4 <= n; i += 4) {
+      const __m128i p01 = _mm_packs_epi32(pixel(i), pixel(i + 1));
+      const __m128i p23 = _mm_packs_epi32(pixel(i + 2), pixel(i + 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
+    }
+#endif
+    for (; i < n; ++i) {
+      const int16_t* p = v + index[i] * 4;
+      const uint32_t gx = weights[i] & 0xFFFFu, fx = weights[i] >> 16;
+      uint32_t texel = 0;
+      for (int ch = 0; ch < 4; ++ch) {
+        const uint32_t v0 = static_cast<uint32_t>(p[ch] + 32768), v1 = static_cast<uint32_t>(p[ch + 4] + 32768);
+        texel |= ((v0 * gx + v1 * fx + 32768) >> 16) << (ch * 8);
+      }
+      out[i] = texel;
+    }
+  }
+
+  // The texels of stage `st` for pixels a..a+n-1 of row py.
+  const uint32_t* Sample(Stage& st, int py, int a, int n) {
+    uint32_t* out = st.texels.data();
+    if (!st.tex) return out;  // white throughout
+    if (!st.separable) {
+      for (int i = 0; i < n; ++i)
+        out[i] = Raster::Sample(st.tex, st.linear, st.gu->At(a + i, py), st.gv->At(a + i, py));
+      return out;
+    }
+    const Raster::Tap ty = Raster::AxisTap(st.linear, st.gv->At(0, py), st.tex->Height());
+    if (!ty.valid) {
+      std::fill_n(out, n, 0u);
+      return out;
+    }
+    const int c = a - x0_;
+    const Raster::Tap* tx = st.cols.data() + c;
+    if (!st.linear) {
+      const uint32_t* row = st.tex->Pixels() + static_cast<size_t>(ty.i) * st.tex->Width();
+      if (st.contiguous) return row + tx[0].i;
+      for (int i = 0; i < n; ++i) out[i] = tx[i].valid ? row[tx[i].i] : 0u;
+      return out;
+    }
+    // The same sum as Raster::SampleTaps, (256 - fy) (c00 (256 - fx) + c10 fx)
+    // + fy (c01 (256 - fx) + c11 fx), down first: the texels the run reads,
+    // from the first texels at its ends (they move with x one way) or all.
+    int x0 = -1, x1 = st.tex->Width() + 1;
+    if (tx[0].valid && tx[n - 1].valid) {
+      x0 = std::min(tx[0].i, tx[n - 1].i);
+      x1 = std::max(tx[0].i, tx[n - 1].i) + 1;
+    }
+    BlendRows(st, ty.i, static_cast<uint32_t>(ty.f), x0, x1);
+    BlendColumns(st, c, n, out);
+    return out;
+  }
+
+  void Run(int py, int a, int b, uint32_t* row) {
+    const int n = b - a + 1;
+    uint32_t* dst = row + a;
+    if (a < x0_ || b > x1_) {  // not expected: the columns cover the triangle
+      for (int px = a; px <= b; ++px) {
+        double uv[4];
+        for (int k = 0; k < 4; ++k) uv[k] = uv_[k].At(px, py);
+        r_.Write(row + px, r_.Shade(diffuse_, uv));
+      }
+      return;
+    }
+    const auto d = [](int c) { return static_cast<uint32_t>(c); };
+    switch (mode_) {
+      case Mode::ModulateSpan:
+        span_(dst, Sample(stages_[0], py, a, n), n, d(diffuse_.r), d(diffuse_.g), d(diffuse_.b), d(diffuse_.a));
+        return;
+      case Mode::ConstantSpan:
+        span_(dst, shaded_.data(), n, 255, 255, 255, 255);
+        return;
+      case Mode::ConstantPerPixel:
+        for (int i = 0; i < n; ++i) r_.Write(dst + i, constant_);
+        return;
+      case Mode::ShadedSpan:
+      case Mode::PerPixel:
+        break;
+    }
+    const uint32_t* t0 = Sample(stages_[0], py, a, n);
+    const uint32_t* t1 = r_.stageCount > 1 ? Sample(stages_[1], py, a, n) : nullptr;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t texel[kStageCount] = {t0[i], t1 ? t1[i] : 0u};
+      const Rgba c = r_.ShadeTexels(diffuse_, texel);
+      if (mode_ == Mode::PerPixel) {
+        r_.Write(dst + i, c);
+      } else {
+        shaded_[i] = Pack(c);
+      }
+    }
+    if (mode_ == Mode::ShadedSpan) span_(dst, shaded_.data(), n, 255, 255, 255, 255);
+  }
+
+  const Raster& r_;
+  const Rgba diffuse_;
+  const Gradient* uv_;
+  const Gradient& z_;
+  const int x0_, x1_;
+  Mode mode_ = Mode::PerPixel;
+  SpanFn span_ = nullptr;
+  Rgba constant_{};
+  Stage stages_[kStageCount];
+  std::vector<uint32_t> shaded_;
+};
 
 void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2) {
   const ScreenVertex* v[3] = {v0, v1, v2};
@@ -614,25 +959,16 @@ void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v
     }
   }
 
-  // The straight span applies when one point-sampled texel maps to each pixel.
-  const SoftTexture* t0 = r.tex[0];
-  bool fast =
-      r.stageCount == 1 && r.stage[0] == TextureStage::Modulate() && t0 && !rr.linear[0] && affine && constDiffuse &&
-      !r.zTest && !r.zWrite &&
-      (!r.blend || (r.op == BlendOp::Add && r.src == BlendFactor::SrcAlpha && r.dst == BlendFactor::InvSrcAlpha)) &&
-      std::fabs(ga[4].dx * t0->Width() - 1) < 1e-9 && std::fabs(ga[5].dx) < 1e-12;
-  // With any other sampling, the same stage and blend setup still runs
-  // through the span loop over a row of samples (same arithmetic as
-  // Shade + Write).
-  const bool sampledSpan =
-      !fast && r.stageCount == 1 && r.stage[0] == TextureStage::Modulate() && t0 && affine && constDiffuse &&
-      !r.zTest && !r.zWrite &&
-      (!r.blend || (r.op == BlendOp::Add && r.src == BlendFactor::SrcAlpha && r.dst == BlendFactor::InvSrcAlpha));
-  std::vector<uint32_t> samples;
-  SpanFn span = nullptr;
-  if (fast || sampledSpan) {
-    bool modulate = !(flatDiffuse.r == 255 && flatDiffuse.g == 255 && flatDiffuse.b == 255 && flatDiffuse.a == 255);
-    span = PickSpan(r.blend, modulate, r.targetAlpha);
+  // The row loop takes triangles with one diffuse colour, affine
+  // coordinates and one depth, or no depth test.
+  const bool flatDepth = (!r.zTest && !r.zWrite) || (gz.dx == 0 && gz.dy == 0);
+  std::optional<RowShader> rows;
+  bool selfSampled = false;  // a stage reads the target: pixel order matters
+  for (int s = 0; s < r.stageCount; ++s) selfSampled = selfSampled || (r.tex[s] && r.tex[s]->Pixels() == r.pixels);
+  if (!r.pixelByPixel && affine && constDiffuse && flatDepth && !selfSampled) {
+    const int x0 = std::max(r.sx0, CeilDiv(std::min({X[0], X[1], X[2]}), 256));
+    const int x1 = std::min(r.sx1 - 1, FloorDiv(std::max({X[0], X[1], X[2]}), 256));
+    rows.emplace(rr, flatDiffuse, ga + 4, gz, x0, x1);
   }
 
   struct Edge {
@@ -685,38 +1021,8 @@ void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v
     }
     if (xl > xr) continue;
     uint32_t* row = r.pixels + static_cast<size_t>(py) * r.width;
-    if (fast) {
-      double uStart = ga[4].At(xl, py) * t0->Width(), vRow = ga[5].At(xl, py) * t0->Height();
-      if (FracSafe(uStart) && FracSafe(vRow)) {
-        int tx = static_cast<int>(std::floor(uStart)), ty = static_cast<int>(std::floor(vRow));
-        // Pixels whose texel lies inside the texture take the span; the
-        // rest see the border colour through the general path.
-        int in0 = xl, in1 = xr;
-        if (ty < 0 || ty >= t0->Height()) {
-          in0 = xr + 1;
-        } else {
-          in0 = std::max(xl, xl - tx);
-          in1 = std::min(xr, xl + (t0->Width() - 1 - tx));
-        }
-        for (int px = xl; px <= xr && px < in0; ++px) shadePixel(px, py, row + px);
-        if (in0 <= in1) {
-          const uint32_t* src = t0->Pixels() + static_cast<size_t>(ty) * t0->Width() + (tx + (in0 - xl));
-          span(row + in0, src, in1 - in0 + 1, static_cast<uint32_t>(flatDiffuse.r),
-               static_cast<uint32_t>(flatDiffuse.g), static_cast<uint32_t>(flatDiffuse.b),
-               static_cast<uint32_t>(flatDiffuse.a));
-        }
-        for (int px = std::max(in1 + 1, in0); px <= xr; ++px) shadePixel(px, py, row + px);
-        continue;
-      }
-    }
-    if (sampledSpan) {
-      samples.resize(static_cast<size_t>(xr - xl + 1));
-      for (int px = xl; px <= xr; ++px) {
-        samples[px - xl] = Raster::Sample(t0, rr.linear[0], ga[4].At(px, py), ga[5].At(px, py));
-      }
-      span(row + xl, samples.data(), xr - xl + 1, static_cast<uint32_t>(flatDiffuse.r),
-           static_cast<uint32_t>(flatDiffuse.g), static_cast<uint32_t>(flatDiffuse.b),
-           static_cast<uint32_t>(flatDiffuse.a));
+    if (rows) {
+      rows->Row(py, xl, xr, row);
       continue;
     }
     for (int px = xl; px <= xr; ++px) shadePixel(px, py, row + px);
@@ -880,6 +1186,7 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
   r.dst = dstBlend_;
   r.zTest = zEnable_;
   r.zWrite = zEnable_ && zWrite_;  // without a depth test nothing is written either
+  r.pixelByPixel = params_.softPixelByPixel;
 
   // Planes in clip space: user planes move there through (view * proj)^-1.
   PlaneD planes[kClipPlaneCount + 6];

@@ -22,11 +22,14 @@
 // [x] simulated device loss
 // [ ] mipmaps (one level only), dithering, stencil test, fog, culling
 //
-// Speed: a quad with a constant colour, one modulating stage, no depth test
-// and blending off or normal alpha blending runs through a span loop (1:1
-// point sampling reads the texture row directly); everything else goes
-// pixel by pixel through the general stage and blend code, with the same
-// results.
+// Speed: a triangle with one diffuse colour, affine texture coordinates
+// (pre-transformed with one 1/w) and one depth or no depth test, which is
+// what layers draw, runs row by row: each stage samples a run of texels
+// (taps worked out once per column for axis-aligned quads), then stages and
+// blend go over the run, with straight span loops for one modulating stage
+// or stages without a texture under normal alpha blending. Everything else
+// goes pixel by pixel through the general stage and blend code; both give
+// the same pixels (RenderDeviceParams::softPixelByPixel forces the latter).
 #pragma once
 
 #include <memory>
