@@ -559,6 +559,26 @@ void BlendSpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, 
   }
 }
 
+// Normal alpha blending of unmodulated colours, two channels at a time in
+// 16-bit lanes: c_s sa / 255 + c_d (255 - sa) / 255 for every channel (the
+// alpha channel's factors are the same), each product rounded as Div255.
+// The sum never exceeds 255: c sa / 255 rounds to at most sa.
+template <bool kTargetAlpha>
+void BlendSpanPairs(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+  constexpr uint32_t kPair = 0x00FF00FFu, kHalf = 0x00800080u;
+  auto div255 = [](uint32_t x) {  // Div255 in both lanes
+    x += kHalf;
+    return ((x + ((x >> 8) & kPair)) >> 8) & kPair;
+  };
+  for (int i = 0; i < n; ++i) {
+    const uint32_t s = src[i], d = kTargetAlpha ? dst[i] : dst[i] | 0xFF000000u;
+    const uint32_t sa = s >> 24, ia = 255 - sa;
+    const uint32_t br = div255((s & kPair) * sa) + div255((d & kPair) * ia);
+    const uint32_t ga = div255(((s >> 8) & kPair) * sa) + div255(((d >> 8) & kPair) * ia);
+    dst[i] = (br | ga << 8) | (kTargetAlpha ? 0u : 0xFF000000u);
+  }
+}
+
 template <bool kBlend, bool kModulate, bool kTargetAlpha>
 void CopySpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, uint32_t dr_, uint32_t dg_, uint32_t db_,
               uint32_t da_) {
@@ -581,7 +601,7 @@ void CopySpan(uint32_t* __restrict dst, const uint32_t* __restrict src, int n, u
           for (int k = 0; k < m; ++k) dst[i + k] |= 0xFF000000u;
         }
       } else {
-        BlendSpan<true, false, kTargetAlpha>(dst + i, src + i, m, dr_, dg_, db_, da_);
+        BlendSpanPairs<kTargetAlpha>(dst + i, src + i, m);
       }
     }
   } else {
@@ -619,6 +639,55 @@ bool ReadsTexture(const TextureStage& st) {
          (st.alphaOp != StageOp::Disable && (st.alphaArg1 == StageArg::Texture || st.alphaArg2 == StageArg::Texture));
 }
 
+// One texture stage over a run, colour and alpha apart so that each loop has
+// one operation: the same numbers as Raster::ShadeTexels. The arguments may
+// be `out` itself (the current colour): each pixel is read before it is
+// written, and the colour loop leaves alpha as it was.
+template <StageOp kOp>
+void StageColourLoop(const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t x = a1[i], y = a2[i];
+    uint32_t c = out[i] & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      c |= static_cast<uint32_t>(
+               Raster::Op(kOp, static_cast<int>((x >> shift) & 255), static_cast<int>((y >> shift) & 255)))
+           << shift;
+    }
+    out[i] = c;
+  }
+}
+
+template <StageOp kOp>
+void StageAlphaLoop(const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int a = Raster::Op(kOp, static_cast<int>(a1[i] >> 24), static_cast<int>(a2[i] >> 24));
+    out[i] = (out[i] & 0xFFFFFFu) | static_cast<uint32_t>(a) << 24;
+  }
+}
+
+void StageLoop(bool alpha, StageOp op, const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n) {
+  switch (op) {
+    case StageOp::SelectArg2:
+      return alpha ? StageAlphaLoop<StageOp::SelectArg2>(a1, a2, out, n)
+                   : StageColourLoop<StageOp::SelectArg2>(a1, a2, out, n);
+    case StageOp::Modulate:
+      return alpha ? StageAlphaLoop<StageOp::Modulate>(a1, a2, out, n)
+                   : StageColourLoop<StageOp::Modulate>(a1, a2, out, n);
+    case StageOp::Add:
+      return alpha ? StageAlphaLoop<StageOp::Add>(a1, a2, out, n) : StageColourLoop<StageOp::Add>(a1, a2, out, n);
+    case StageOp::AddSigned:
+      return alpha ? StageAlphaLoop<StageOp::AddSigned>(a1, a2, out, n)
+                   : StageColourLoop<StageOp::AddSigned>(a1, a2, out, n);
+    case StageOp::AddSigned2x:
+      return alpha ? StageAlphaLoop<StageOp::AddSigned2x>(a1, a2, out, n)
+                   : StageColourLoop<StageOp::AddSigned2x>(a1, a2, out, n);
+    case StageOp::SelectArg1:
+    case StageOp::Disable:  // as Raster::Op: the first argument
+      return alpha ? StageAlphaLoop<StageOp::SelectArg1>(a1, a2, out, n)
+                   : StageColourLoop<StageOp::SelectArg1>(a1, a2, out, n);
+  }
+}
+
 // The row loop of a triangle with one diffuse colour, one depth (or no depth
 // test) and affine texture coordinates: for each run of pixels that pass the
 // depth test, every stage samples its texels into a buffer, then the stages
@@ -646,7 +715,10 @@ class RowShader {
     }
     const bool white = diffuse.r == 255 && diffuse.g == 255 && diffuse.b == 255 && diffuse.a == 255;
     span_ = PickSpan(r.blend, mode_ == Mode::ModulateSpan && !white, r.targetAlpha);
-    if (mode_ == Mode::ShadedSpan) shaded_.resize(width);
+    if (mode_ == Mode::ShadedSpan || mode_ == Mode::PerPixel) {
+      shaded_.resize(width);
+      diffuseRun_.assign(width, Pack(diffuse));
+    }
     if (mode_ == Mode::ConstantSpan || mode_ == Mode::ConstantPerPixel) {
       const uint32_t none[kStageCount] = {};
       constant_ = r.ShadeTexels(diffuse, none);
@@ -871,18 +943,35 @@ class RowShader {
       case Mode::PerPixel:
         break;
     }
-    const uint32_t* t0 = Sample(stages_[0], py, a, n);
-    const uint32_t* t1 = r_.stageCount > 1 ? Sample(stages_[1], py, a, n) : nullptr;
-    for (int i = 0; i < n; ++i) {
-      const uint32_t texel[kStageCount] = {t0[i], t1 ? t1[i] : 0u};
-      const Rgba c = r_.ShadeTexels(diffuse_, texel);
-      if (mode_ == Mode::PerPixel) {
-        r_.Write(dst + i, c);
-      } else {
-        shaded_[i] = Pack(c);
-      }
+    // The stages one after the other over the run, then the blend.
+    const uint32_t* texels[kStageCount] = {};
+    for (int s = 0; s < r_.stageCount; ++s) texels[s] = Sample(stages_[s], py, a, n);
+    uint32_t* cur = shaded_.data();
+    std::copy_n(diffuseRun_.data(), n, cur);
+    for (int s = 0; s < r_.stageCount; ++s) {
+      const TextureStage& st = r_.stage[s];
+      auto arg = [&](StageArg which) -> const uint32_t* {
+        return which == StageArg::Texture ? texels[s] : (which == StageArg::Diffuse ? diffuseRun_.data() : cur);
+      };
+      // x 255 / 255 is exact: modulating by a white diffuse colour (or an
+      // opaque one for alpha) selects the other argument, and selecting the
+      // current colour changes nothing.
+      auto apply = [&](bool alpha, StageOp op, StageArg arg1, StageArg arg2) {
+        const bool unit = alpha ? diffuse_.a == 255 : diffuse_.r == 255 && diffuse_.g == 255 && diffuse_.b == 255;
+        if (op == StageOp::Modulate && unit && arg2 == StageArg::Diffuse) op = StageOp::SelectArg1;
+        if (op == StageOp::Modulate && unit && arg1 == StageArg::Diffuse) op = StageOp::SelectArg2;
+        if (op == StageOp::SelectArg1 && arg(arg1) == cur) return;
+        if (op == StageOp::SelectArg2 && arg(arg2) == cur) return;
+        StageLoop(alpha, op, arg(arg1), arg(arg2), cur, n);
+      };
+      apply(false, st.colorOp, st.colorArg1, st.colorArg2);
+      if (st.alphaOp != StageOp::Disable) apply(true, st.alphaOp, st.alphaArg1, st.alphaArg2);
     }
-    if (mode_ == Mode::ShadedSpan) span_(dst, shaded_.data(), n, 255, 255, 255, 255);
+    if (mode_ == Mode::ShadedSpan) {
+      span_(dst, cur, n, 255, 255, 255, 255);
+    } else {
+      for (int i = 0; i < n; ++i) r_.Write(dst + i, Unpack(cur[i]));
+    }
   }
 
   const Raster& r_;
@@ -894,7 +983,8 @@ class RowShader {
   SpanFn span_ = nullptr;
   Rgba constant_{};
   Stage stages_[kStageCount];
-  std::vector<uint32_t> shaded_;
+  std::vector<uint32_t> shaded_;      // the stages' colours of a run, or the constant one
+  std::vector<uint32_t> diffuseRun_;  // the diffuse colour over a run
 };
 
 void FillTriangle(const Raster& r, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2) {

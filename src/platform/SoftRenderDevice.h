@@ -26,8 +26,9 @@
 // (pre-transformed with one 1/w) and one depth or no depth test, which is
 // what layers draw, runs row by row: each stage samples a run of texels
 // (taps worked out once per column for axis-aligned quads), then stages and
-// blend go over the run, with straight span loops for one modulating stage
-// or stages without a texture under normal alpha blending. Everything else
+// blend go over the run, one loop per stage operation, with span loops for
+// normal alpha blending (opaque and transparent stretches skip the
+// arithmetic) and per pixel for other blend modes. Everything else
 // goes pixel by pixel through the general stage and blend code; both give
 // the same pixels (RenderDeviceParams::softPixelByPixel forces the latter).
 #pragma once
