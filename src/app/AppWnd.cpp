@@ -277,12 +277,20 @@ void CAppWnd::ShowVersionDialog() {
                          true);
 }
 
+namespace {
+// The longest idle wait of the message loop: a safety net only, everything
+// that needs the window thread wakes it.
+constexpr uint32_t kIdleWaitMs = 100;
+}  // namespace
+
 int RunMessageLoop(CAppWnd& wnd) {
   platform::Window& window = wnd.Window();
   for (;;) {
     WindowMessage msg;
     if (!window.PeekMessage(msg, false)) {
-      SleepMs(1);
+      // Nothing to do: wait for the next message rather than look again
+      // every millisecond (the window wakes up for anything posted).
+      window.WaitForMessage(kIdleWaitMs);
       continue;
     }
     window.PeekMessage(msg, true);

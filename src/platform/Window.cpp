@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/Thread.h"
+
 namespace velmora::platform {
 
 bool Window::PeekMessage(WindowMessage& out, bool remove) {
@@ -15,9 +17,17 @@ bool Window::PeekMessage(WindowMessage& out, bool remove) {
   return true;
 }
 
+void Window::WaitForMessage(uint32_t timeoutMs) {
+  (void)timeoutMs;
+  SleepMs(1);
+}
+
 void Window::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  std::lock_guard lock(queueMutex_);
-  queue_.push_back({message, wParam, lParam});
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({message, wParam, lParam});
+  }
+  WakeUp();
 }
 
 WindowRect Window::GetClientArea() const {
@@ -41,6 +51,7 @@ void Window::PostPicture(const uint32_t* pixels, int width, int height, int stri
   pictureWidth_ = width;
   pictureHeight_ = height;
   pictureNew_ = true;
+  WakeUp();
 }
 
 bool Window::TakePostedPicture(std::vector<uint32_t>& pixels, int& width, int& height) {

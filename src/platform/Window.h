@@ -58,6 +58,11 @@ class Window {
   // Reads pending platform events into the queue, then looks at the first
   // queued message. False when the queue is empty.
   bool PeekMessage(WindowMessage& out, bool remove);
+  // The message loop's idle wait, when PeekMessage found nothing: returns
+  // once something may be pending (a platform event, a posted message or
+  // picture, work handed over by another thread) or after `timeoutMs`.
+  // Without a way to be woken it sleeps 1 ms.
+  virtual void WaitForMessage(uint32_t timeoutMs);
 
   // The rectangle of the monitor the window is on (screen coordinates).
   virtual WindowRect GetMonitorRect() const = 0;
@@ -108,6 +113,8 @@ class Window {
  protected:
   // Turns pending platform events into queued messages (window thread).
   virtual void PumpEvents() {}
+  // Ends a WaitForMessage in progress (any thread).
+  virtual void WakeUp() {}
 
   void SetClientAreaState(const WindowRect& area);
   // The picture posted last; false when nothing new came since the last

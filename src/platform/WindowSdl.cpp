@@ -165,6 +165,7 @@ class SdlWindow final : public Window {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
+    wakeEvent_ = SDL_RegisterEvents(1);
     SDL_SetWindowData(window_, kWindowDataKey, static_cast<Window*>(this));
     windowId_ = SDL_GetWindowID(window_);
     SetClientAreaState({0, 0, options.clientWidth, options.clientHeight});
@@ -261,8 +262,11 @@ class SdlWindow final : public Window {
     (void)icon;
     const int first = buttons == MessageBoxButtons::YesNo ? IDYES : IDOK;
     if (std::this_thread::get_id() != windowThread_) {
-      std::lock_guard lock(boxMutex_);
-      pendingBoxes_.push_back({text, caption, owned});
+      {
+        std::lock_guard lock(boxMutex_);
+        pendingBoxes_.push_back({text, caption, owned});
+      }
+      WakeUp();
       return first;
     }
     return RunBox(text, caption, buttons, owned);
@@ -272,13 +276,29 @@ class SdlWindow final : public Window {
 
   void SetCursorPos(int x, int y) override {
     SetCursorState(x, y);
-    std::lock_guard lock(warpMutex_);
-    warpPending_ = true;
-    warpX_ = x;
-    warpY_ = y;
+    {
+      std::lock_guard lock(warpMutex_);
+      warpPending_ = true;
+      warpX_ = x;
+      warpY_ = y;
+    }
+    WakeUp();
+  }
+
+  void WaitForMessage(uint32_t timeoutMs) override {
+    // Blocks on the window system's connection; WakeUp's event ends it.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
   }
 
  protected:
+  void WakeUp() override {
+    // The window thread sees what it posts itself at its next look.
+    if (wakeEvent_ == static_cast<Uint32>(-1) || std::this_thread::get_id() == windowThread_) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+  }
+
   void PumpEvents() override {
     {
       std::unique_lock lock(warpMutex_);
@@ -893,6 +913,7 @@ class SdlWindow final : public Window {
 
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
+  Uint32 wakeEvent_ = static_cast<Uint32>(-1);  // an event of our own that only wakes the loop
   std::thread::id windowThread_ = std::this_thread::get_id();
   std::mutex boxMutex_;
   std::vector<PendingBox> pendingBoxes_;

@@ -246,7 +246,8 @@ TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
 }
 
 // The picture a render device posts from another thread shows in the window
-// at the window thread's next pump, scaled to the client area. Run in a
+// at the window thread's next pump, scaled to the client area; a message
+// posted from another thread ends the loop's idle wait. Run in a
 // child process: the window library stays loaded to the end of a process.
 TEST_F(XvfbTest, PostedPictureShowsScaledInTheWindow) {
   std::string display = display_;
@@ -290,7 +291,23 @@ TEST_F(XvfbTest, PostedPictureShowsScaledInTheWindow) {
     // Scaled by two: the colour boundary lies at x = 512 of 1024.
     uint32_t a = pixelAt(shown, 510, 500), b = pixelAt(shown, 514, 500), c = pixelAt(shown, 1023, 575);
     std::fprintf(stderr, "pixels %06x %06x %06x\n", a, b, c);
-    _exit(a == 0xFF0000 && b == 0x0000FF && c == 0x0000FF ? 0 : 4);
+    if (a != 0xFF0000 || b != 0x0000FF || c != 0x0000FF) _exit(4);
+    // The idle wait of the message loop ends when another thread posts.
+    platform::WindowMessage msg;
+    while (window->PeekMessage(msg, true)) {
+    }
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      window->PostMessage(0x8123, 7, 0);
+    });
+    // Only a wait that was not woken lasts the whole 20 s.
+    auto began = Clock::now();
+    window->WaitForMessage(20000);
+    if (Clock::now() - began > std::chrono::seconds(10)) _exit(7);
+    poster.join();
+    bool posted = false;
+    while (window->PeekMessage(msg, true)) posted = posted || (msg.message == 0x8123 && msg.wParam == 7);
+    _exit(posted ? 0 : 6);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
