@@ -74,8 +74,12 @@ void BM_ReadAndXorFloor(benchmark::State& state) {
   for (uint8_t& k : keystream) k = static_cast<uint8_t>(mt.Next());
   for (auto _ : state) {
     auto bytes = velmora::platform::ReadWholeFile(file);
+    // Plain pointers and a hoisted length: through a byte pointer the store
+    // could change the vector's size, which would keep this loop scalar.
     uint8_t* p = bytes->data();
-    for (size_t i = 0; i < bytes->size(); ++i) p[i] ^= keystream[i];
+    const uint8_t* key = keystream.data();
+    size_t n = bytes->size();
+    for (size_t i = 0; i < n; ++i) p[i] ^= key[i];
     benchmark::DoNotOptimize(p);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
