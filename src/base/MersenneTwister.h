@@ -7,10 +7,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace velmora {
+
+// The ways whole blocks can be made, widest first. The widest the processor
+// runs is used; tests select each in turn to compare them.
+enum class MtKernel { Avx512, Avx2, Portable };
+// False, with nothing changed, when the processor cannot run `kernel`.
+bool SelectMtKernel(MtKernel kernel);
 
 class CMersenneTwister {
  public:
@@ -35,12 +42,22 @@ class CMersenneTwister {
     index_ = kStateSize;
     return block;
   }
+  // out[i] = in[i] ^ (low byte of the next output) for i < size: the bytes
+  // `size` calls of Next() would give, for keystreams over large buffers.
+  // Whole blocks are updated, tempered and applied in one pass with the
+  // widest vector unit the processor has. `out` may equal `in` or lie below
+  // it (the bytes move down as they are deciphered).
+  void XorLowBytes(const uint8_t* in, uint8_t* out, size_t size);
 
  private:
   void GenerateBlock();
 
+  // Words behind the state that the update fills with a copy of its first
+  // new words (see MersenneTwister.cpp).
+  static constexpr int kStateCopy = 16;
+
   int index_ = 0;
-  std::array<uint32_t, kStateSize> state_{};
+  std::array<uint32_t, kStateSize + kStateCopy> state_{};
   std::array<uint32_t, kStateSize> output_{};
 };
 
