@@ -20,4 +20,14 @@ uint32_t NameByteSum(std::string_view key) {
   return sum;
 }
 
+size_t NameFoldedHash(std::string_view key) {
+  // FNV-1a over the bytes with ASCII letters in lower case.
+  uint64_t h = 0xCBF29CE484222325u;
+  for (unsigned char c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * 0x100000001B3u;
+  }
+  return static_cast<size_t>(h);
+}
+
 }  // namespace velmora

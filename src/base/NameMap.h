@@ -29,6 +29,8 @@ namespace velmora {
 bool NameEquals(std::string_view a, std::string_view b);
 // Sum of the bytes of `key`, each unsigned.
 uint32_t NameByteSum(std::string_view key);
+// A hash that keys equal by NameEquals share.
+size_t NameFoldedHash(std::string_view key);
 
 template <typename T>
 class CNameMap {
@@ -99,6 +101,8 @@ class CNameMap {
 
   size_t Count() const { return count_; }
 
+  class BulkInserter;
+
  private:
   struct Node {
     Node(std::string k, T* v) : key(std::move(k)), value(v) {}
@@ -120,6 +124,72 @@ class CNameMap {
   std::vector<std::unique_ptr<Node>> buckets_;
   size_t count_ = 0;
   bool ownsValues_;
+};
+
+// Inserts many keys with the same result as Insert for each, in time that
+// does not grow with the chains: it keeps the end of every chain and indexes
+// the keys in an open-addressed table by their case-free hash. For tables
+// filled at once from a file, whose keys may crowd into a few chains (byte
+// sums of similar names are close). The map must not change otherwise while
+// an inserter is used.
+template <typename T>
+class CNameMap<T>::BulkInserter {
+ public:
+  // `expected`: about how many keys will be inserted.
+  explicit BulkInserter(CNameMap& map, size_t expected = 0) : map_(map), ends_(map.buckets_.size()) {
+    size_t capacity = 16;
+    while (capacity < 2 * (map.count_ + expected)) capacity *= 2;
+    slots_.resize(capacity);
+    for (size_t b = 0; b < ends_.size(); ++b) {
+      std::unique_ptr<Node>* slot = &map.buckets_[b];
+      for (; *slot; slot = &(*slot)->next) Index({slot->get(), b, NameFoldedHash((*slot)->key)});
+      ends_[b] = slot;
+    }
+  }
+
+  bool Insert(std::string_view key, T* value) {
+    Entry entry{nullptr, map_.BucketOf(key), NameFoldedHash(key)};
+    // Insert only finds a key in its own chain.
+    for (size_t i = entry.hash & (slots_.size() - 1); slots_[i].node; i = (i + 1) & (slots_.size() - 1)) {
+      const Entry& e = slots_[i];
+      if (e.hash == entry.hash && e.bucket == entry.bucket && NameEquals(e.node->key, key)) return false;
+    }
+    std::unique_ptr<Node>*& end = ends_[entry.bucket];
+    *end = std::make_unique<Node>(std::string(key), value);
+    entry.node = end->get();
+    end = &(*end)->next;
+    ++map_.count_;
+    Index(entry);
+    return true;
+  }
+
+ private:
+  struct Entry {
+    const Node* node = nullptr;
+    size_t bucket = 0;
+    size_t hash = 0;
+  };
+
+  // Adds a key known to be absent, keeping the table at most half full.
+  void Index(const Entry& entry) {
+    if (2 * (used_ + 1) > slots_.size()) {
+      std::vector<Entry> old(2 * slots_.size());
+      old.swap(slots_);
+      used_ = 0;
+      for (const Entry& e : old) {
+        if (e.node) Index(e);
+      }
+    }
+    size_t i = entry.hash & (slots_.size() - 1);
+    while (slots_[i].node) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = entry;
+    ++used_;
+  }
+
+  CNameMap& map_;
+  std::vector<std::unique_ptr<Node>*> ends_;
+  std::vector<Entry> slots_;
+  size_t used_ = 0;
 };
 
 }  // namespace velmora

@@ -1,10 +1,10 @@
-#include "base/NameMap.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "base/NameMap.h"
 
 namespace velmora {
 namespace {
@@ -94,6 +94,44 @@ TEST(NameMap, RemoveAndClearReleaseOwnedValues) {
     map.Insert("again", new Counted(&alive));
   }
   EXPECT_EQ(alive, 0);  // the destructor clears
+}
+
+// A bulk inserter leaves the map as one Insert per key would, and answers
+// alike: keys already in the map, repeated, in other case within a chain
+// ("ab"/"AB" share one with 64 buckets) or in other chains, many in one chain
+// (with no count announced, so its index grows as it goes).
+TEST(NameMap, BulkInserterMatchesInsert) {
+  struct Case {
+    size_t buckets;
+    std::vector<std::string> before, keys;
+    size_t expected;
+  };
+  std::vector<std::string> crowded;
+  for (int i = 0; i < 300; ++i) crowded.push_back("l" + std::to_string(i * 9));  // digit sums 0, 9, 18, 27
+  crowded.push_back("L90");
+  crowded.push_back("l90");
+  const Case cases[] = {
+      {64, {}, {"ab", "AB", "b", "ab", "Ab", "x"}, 6},
+      {1024, {"ab", "key"}, {"AB", "ab", "KEY", "new", "new", "key"}, 6},
+      {1, {"z"}, {"a", "Z", "b", "a", ""}, 5},
+      {1024, {"l0"}, crowded, 0},
+  };
+  for (const auto& c : cases) {
+    CNameMap<int> one(c.buckets), bulk(c.buckets);
+    std::vector<int> values(c.before.size() + c.keys.size());
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i);
+    for (size_t i = 0; i < c.before.size(); ++i) {
+      one.Insert(c.before[i], &values[i]);
+      bulk.Insert(c.before[i], &values[i]);
+    }
+    CNameMap<int>::BulkInserter inserter(bulk, c.expected);
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      int* value = &values[c.before.size() + i];
+      EXPECT_EQ(inserter.Insert(c.keys[i], value), one.Insert(c.keys[i], value)) << c.keys[i];
+    }
+    EXPECT_EQ(Entries(bulk), Entries(one)) << c.buckets;
+    EXPECT_EQ(bulk.Count(), one.Count()) << c.buckets;
+  }
 }
 
 }  // namespace
