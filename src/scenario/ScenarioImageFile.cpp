@@ -1,9 +1,12 @@
 #include "scenario/ScenarioImageFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "base/MersenneTwister.h"
 #include "platform/Files.h"
@@ -60,12 +63,10 @@ bool Fail(CScenarioCompile& image, std::string* error, const std::string& messag
 
 namespace {
 
-// Reads the two plain sections into `image` and finds the code: on success
-// `codeOffset` and `codeLength` locate the enciphered bytes inside `data`.
-bool ParseSections(CScenarioCompile& image, const uint8_t* data, size_t size, std::string* error, size_t& codeOffset,
-                   int32_t& codeLength) {
+// Reads the two plain sections into `image`, up to and including the code
+// length field.
+bool ParseHeader(CScenarioCompile& image, ByteReader& in, std::string* error, int32_t& codeLength) {
   image.ClearImage();
-  ByteReader in(data, size);
 
   uint32_t nameCount;
   if (!in.ReadUInt32(nameCount)) return Fail(image, error, "truncated variable-name count");
@@ -87,6 +88,7 @@ bool ParseSections(CScenarioCompile& image, const uint8_t* data, size_t size, st
   // An entry takes at least 16 bytes.
   if (labelCount > 0 && static_cast<size_t>(labelCount) > in.Remaining() / 16)
     return Fail(image, error, "label count larger than the file");
+  CNameMap<ScenarioLabel>::BulkInserter labels(image.labels, static_cast<size_t>(std::max(labelCount, 0)));
   for (int32_t i = 0; i < labelCount; ++i) {
     int32_t offset, startCount, nameLength, m;
     const uint8_t* bytes;
@@ -108,83 +110,196 @@ bool ParseSections(CScenarioCompile& image, const uint8_t* data, size_t size, st
     label->messageStarts.resize(static_cast<size_t>(m));
     for (int32_t k = 0; k < m; ++k) in.ReadInt32(label->messageStarts[static_cast<size_t>(k)]);
     // The first label of a name stays; a later one is dropped whole.
-    std::string key = label->name;
-    if (image.labels.Insert(key, label.get())) label.release();
+    if (labels.Insert(label->name, label.get())) label.release();
   }
 
-  const uint8_t* code;
   if (!in.ReadInt32(codeLength)) return Fail(image, error, "truncated code length");
-  if (codeLength < 0) return Fail(image, error, "negative code length");
-  if (!in.ReadBytes(static_cast<size_t>(codeLength), code)) return Fail(image, error, "code shorter than its length");
-  codeOffset = static_cast<size_t>(code - data);
   return true;
 }
 
-// The first `size` keystream bytes.
-std::vector<uint8_t> MakeKeystream(size_t size) {
-  std::vector<uint8_t> keystream(size);
-  CMersenneTwister mt(kScenarioKeySeed);
-  for (size_t done = 0; done < size;) {
-    std::span<const uint32_t> block = mt.TakeBlock();
-    size_t n = std::min(block.size(), size - done);
-    uint8_t* out = keystream.data() + done;
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(block[i]);
-    done += n;
-  }
-  return keystream;
+// Reads the plain sections into `image` and finds the code: on success
+// `codeOffset` and `codeLength` locate the enciphered bytes inside `data`.
+bool ParseSections(CScenarioCompile& image, const uint8_t* data, size_t size, std::string* error, size_t& codeOffset,
+                   size_t& codeLength) {
+  ByteReader in(data, size);
+  int32_t length;
+  if (!ParseHeader(image, in, error, length)) return false;
+  const uint8_t* code;
+  if (length < 0) return Fail(image, error, "negative code length");
+  if (!in.ReadBytes(static_cast<size_t>(length), code)) return Fail(image, error, "code shorter than its length");
+  codeOffset = static_cast<size_t>(code - data);
+  codeLength = static_cast<size_t>(length);
+  return true;
 }
 
-// Files from this size on compute their keystream on a second thread while
-// the file is read; below it a thread costs more than it saves.
-constexpr uintmax_t kParallelKeystreamSize = 1u << 20;
+enum class CodeSearch { Found, NeedMore, Damaged };
+
+// Steps over the fields that ParseHeader reads, keeping nothing, to find the
+// code of a file of `size` bytes of which the first `available` are at
+// `data`. Checks only what it needs to step safely; ParseHeader checks the
+// rest, and a file this walk calls damaged is loaded the plain way, which
+// says what is wrong.
+CodeSearch FindCode(const uint8_t* data, size_t available, size_t size, size_t& codeOffset, size_t& codeLength) {
+  uint64_t pos = 0;  // may step past the end; 64 bits hold any step over an int32 count
+  bool starved = false;
+  auto field = [&](int64_t& value) {
+    if (pos + 4 > available) {
+      starved = pos + 4 <= size;
+      return false;
+    }
+    const uint8_t* p = data + pos;
+    value = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    pos += 4;
+    return true;
+  };
+  auto stop = [&] { return starved ? CodeSearch::NeedMore : CodeSearch::Damaged; };
+  int64_t nameCount, labelCount, length, m;
+  if (!field(nameCount)) return stop();
+  for (uint32_t i = 0; i < static_cast<uint32_t>(nameCount); ++i) {
+    if (!field(length)) return stop();
+    if (length < 0) return CodeSearch::Damaged;
+    pos += static_cast<uint64_t>(length);
+  }
+  if (!field(labelCount)) return stop();
+  for (int64_t i = 0; i < labelCount; ++i) {
+    int64_t offset, startCount;
+    if (!field(offset) || !field(startCount) || !field(length)) return stop();
+    if (length < 0) return CodeSearch::Damaged;
+    pos += static_cast<uint64_t>(length);
+    if (!field(m)) return stop();
+    if (m < 0) return CodeSearch::Damaged;
+    pos += 4 * static_cast<uint64_t>(m);
+  }
+  if (!field(length)) return stop();
+  if (length < 0 || pos + static_cast<uint64_t>(length) > size) return CodeSearch::Damaged;
+  codeOffset = static_cast<size_t>(pos);
+  codeLength = static_cast<size_t>(length);
+  return CodeSearch::Found;
+}
+
+// Files from this size on are read in chunks while a second thread
+// deciphers the code behind the read; below it a thread costs more than it
+// saves.
+constexpr size_t kStreamedSize = 1u << 20;
+constexpr size_t kReadChunk = 1u << 20;
+
+void ReportDamaged(const std::string& path, const std::string& error) {
+  std::fprintf(stderr, "velmora: %s is damaged (%s); no scenario loaded\n", path.c_str(), error.c_str());
+}
+
+enum class Streamed { Loaded, Damaged, ReadPlainly };
+
+// Loads a large file by reading it in chunks into one buffer. Once the
+// plain sections are in, a second thread deciphers the code as the chunks
+// arrive and moves it down over them (it always writes below what it
+// reads), while this thread reads on and then parses a copy of the plain
+// sections. ReadPlainly when the file is not as its size promised (short,
+// grown, or damaged before the code); the plain path then says why.
+Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const std::string& path) {
+  std::vector<uint8_t> bytes(size);
+  uint8_t* data = bytes.data();
+  size_t have = 0;
+  auto readTo = [&](size_t end) {
+    while (have < end) {
+      size_t n = std::fread(data + have, 1, end - have, f);
+      if (n == 0) return false;
+      have += n;
+    }
+    return true;
+  };
+  // The plain sections are usually a small part of the file.
+  size_t codeOffset = 0, codeLength = 0;
+  for (size_t want = std::min(size, kReadChunk);; want = std::min(size, 2 * want)) {
+    if (!readTo(want)) return Streamed::ReadPlainly;
+    CodeSearch search = FindCode(data, have, size, codeOffset, codeLength);
+    if (search == CodeSearch::Found) break;
+    if (search == CodeSearch::Damaged || have == size) return Streamed::ReadPlainly;
+  }
+  std::vector<uint8_t> header(data, data + codeOffset);
+
+  std::atomic<size_t> readEnd{have};  // bytes read so far; SIZE_MAX when the read failed
+  auto decipher = [&, codeOffset, codeLength] {
+    CMersenneTwister keystream(kScenarioKeySeed);
+    for (size_t done = 0; done < codeLength;) {
+      size_t end = readEnd.load(std::memory_order_acquire);
+      if (end == SIZE_MAX) return;
+      if (end <= codeOffset + done) {
+        readEnd.wait(end, std::memory_order_acquire);
+        continue;
+      }
+      size_t n = std::min(end - codeOffset, codeLength) - done;
+      keystream.XorLowBytes(data + codeOffset + done, data + done, n);
+      done += n;
+    }
+  };
+  platform::Thread worker;
+  bool threaded = worker.Start(decipher);
+  bool complete = true;
+  for (size_t end = have; end < size && complete;) {
+    end = std::min(size, end + kReadChunk);
+    complete = readTo(end);
+    readEnd.store(complete ? have : SIZE_MAX, std::memory_order_release);
+    readEnd.notify_one();
+  }
+  complete = complete && std::fgetc(f) == EOF;
+  if (!complete) {
+    readEnd.store(SIZE_MAX, std::memory_order_release);
+    readEnd.notify_one();
+    return Streamed::ReadPlainly;  // the worker is joined on the way out
+  }
+  if (!threaded) decipher();
+
+  ByteReader in(header.data(), header.size());
+  std::string error;
+  int32_t length;
+  bool parsed = ParseHeader(image, in, &error, length);
+  worker.Join();
+  if (!parsed) {
+    ReportDamaged(path, error);
+    return Streamed::Damaged;
+  }
+  bytes.resize(codeLength);
+  image.code = std::move(bytes);
+  image.codeLength = static_cast<int32_t>(codeLength);
+  return Streamed::Loaded;
+}
 
 }  // namespace
 
 bool ParseScenarioImage(CScenarioCompile& image, const uint8_t* data, size_t size, std::string* error) {
-  size_t codeOffset;
-  int32_t codeLength;
+  size_t codeOffset, codeLength;
   if (!ParseSections(image, data, size, error, codeOffset, codeLength)) return false;
-  image.code.resize(static_cast<size_t>(codeLength));
+  image.code.resize(codeLength);
   CMersenneTwister keystream(kScenarioKeySeed);
-  const uint8_t* in = data + codeOffset;
-  uint8_t* out = image.code.data();
-  for (int32_t i = 0; i < codeLength; ++i) out[i] = in[i] ^ static_cast<uint8_t>(keystream.Next());
-  image.codeLength = codeLength;
+  keystream.XorLowBytes(data + codeOffset, image.code.data(), codeLength);
+  image.codeLength = static_cast<int32_t>(codeLength);
   return true;
 }
 
 bool LoadScenarioImageFile(CScenarioCompile& image, const std::string& path) {
   image.ClearImage();
-  // The keystream does not depend on the file, so a large file's keystream
-  // is made while the file is being read.
-  std::error_code ec;
-  uintmax_t expected = std::filesystem::file_size(path, ec);
-  std::vector<uint8_t> keystream;
-  platform::Thread worker;
-  if (!ec && expected >= kParallelKeystreamSize) {
-    // Without a thread the keystream is made below, after reading.
-    worker.Start([&] { keystream = MakeKeystream(static_cast<size_t>(expected)); });
-  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  struct stat st {};
+  size_t size = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  Streamed streamed = size >= kStreamedSize ? LoadStreamed(image, f, size, path) : Streamed::ReadPlainly;
+  std::fclose(f);
+  if (streamed != Streamed::ReadPlainly) return streamed == Streamed::Loaded;
+
   auto bytes = platform::ReadWholeFile(path);
-  worker.Join();
   if (!bytes) return false;
   std::string error;
-  size_t codeOffset;
-  int32_t codeLength;
+  size_t codeOffset, codeLength;
   if (!ParseSections(image, bytes->data(), bytes->size(), &error, codeOffset, codeLength)) {
-    std::fprintf(stderr, "velmora: %s is damaged (%s); no scenario loaded\n", path.c_str(), error.c_str());
+    ReportDamaged(path, error);
     return false;
   }
-  size_t length = static_cast<size_t>(codeLength);
-  if (keystream.size() < length) keystream = MakeKeystream(length);  // the file grew meanwhile
-  // Decode in place and drop the plain sections, reusing the file's buffer.
-  uint8_t* code = bytes->data() + codeOffset;
-  const uint8_t* key = keystream.data();
-  for (size_t i = 0; i < length; ++i) code[i] ^= key[i];
-  bytes->erase(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(codeOffset));
-  bytes->resize(length);
+  // Decipher the code down over the plain sections, reusing the file's buffer.
+  CMersenneTwister keystream(kScenarioKeySeed);
+  keystream.XorLowBytes(bytes->data() + codeOffset, bytes->data(), codeLength);
+  bytes->resize(codeLength);
   image.code = std::move(*bytes);
-  image.codeLength = codeLength;
+  image.codeLength = static_cast<int32_t>(codeLength);
   return true;
 }
 
@@ -213,8 +328,7 @@ std::vector<uint8_t> SerializeScenarioImage(const CScenarioCompile& image) {
   size_t base = out.size();
   out.resize(base + static_cast<size_t>(codeLength));
   CMersenneTwister keystream(kScenarioKeySeed);
-  for (int32_t i = 0; i < codeLength; ++i)
-    out[base + static_cast<size_t>(i)] = image.code[static_cast<size_t>(i)] ^ static_cast<uint8_t>(keystream.Next());
+  keystream.XorLowBytes(image.code.data(), out.data() + base, static_cast<size_t>(codeLength));
   return out;
 }
 

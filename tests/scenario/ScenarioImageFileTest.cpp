@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/MersenneTwister.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioImageFile.h"
@@ -173,6 +175,79 @@ TEST(ScenarioImageFile, LoaderReadsTheFileAndReportsDamage) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(LoadScenarioImageFile(loaded, dir / "cut.dat"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+}
+
+// Files of a megabyte and more are read in chunks and deciphered as they
+// come; they must load exactly as their bytes parse, and damage found on the
+// way must be reported as for small files.
+TEST(ScenarioImageFile, LargeFilesLoadAsTheirBytesParse) {
+  auto put = [](std::vector<uint8_t>& out, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+  };
+  // Long code (not a whole number of 624-byte blocks) behind a short header.
+  auto longCode = [](const std::string& labelName) {
+    ImageBuilder b;
+    b.Variable("x").Label(labelName).Record(kRecordTextRun, std::string(1300000, 't')).Page();
+    b.Record(kRecordText, std::string(17, 'u'));
+    return SerializeScenarioImage(*b.Build());
+  };
+  // A header longer than the first chunk (one label with 300000 message
+  // starts) and `codeBytes` bytes of code.
+  auto longHeader = [](size_t codeBytes) {
+    ImageBuilder b;
+    b.Record(kRecordText, std::string(codeBytes - 8, 'c'));
+    auto image = b.Build();
+    auto label = std::make_unique<ScenarioLabel>();
+    label->name = "a@many";
+    for (int32_t i = 0; i < 300000; ++i) label->messageStarts.push_back(i % 97);
+    image->labels.Insert("a@many", label.release());
+    return SerializeScenarioImage(*image);
+  };
+  std::vector<uint8_t> trailing = longCode("a@l");
+  trailing.insert(trailing.end(), 1000, 0xEE);
+  std::vector<uint8_t> cut = longCode("a@l");
+  cut.pop_back();
+  std::vector<uint8_t> negativeVariable = longCode("a@l");
+  put(negativeVariable, 4, -1);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"long code", longCode("a@l"), true},
+      {"header past the first chunk", longHeader(100000), true},
+      {"long header, little code", longHeader(8), true},
+      {"bytes after the code", trailing, true},
+      {"code cut short", cut, false},
+      {"label name over 63 bytes", longCode("a@" + std::string(62, 'n')), false},
+      {"negative variable length", negativeVariable, false},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    ASSERT_GE(c.bytes.size(), 1u << 20) << c.what;
+    test::WriteFile(dir / "Scenario.dat", std::string(c.bytes.begin(), c.bytes.end()));
+    CScenarioCompile parsed, loaded;
+    ASSERT_EQ(ParseScenarioImage(parsed, c.bytes.data(), c.bytes.size()), c.loads) << c.what;
+    loaded.codeLength = 99;  // must be replaced or emptied
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadScenarioImageFile(loaded, dir / "Scenario.dat"), c.loads) << c.what;
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.find("damaged") != std::string::npos, !c.loads) << c.what << ": " << messages;
+    EXPECT_EQ(loaded.codeLength, parsed.codeLength) << c.what;
+    EXPECT_TRUE(std::equal(loaded.code.begin(), loaded.code.begin() + loaded.codeLength, parsed.code.begin(),
+                           parsed.code.begin() + parsed.codeLength))
+        << c.what;
+    EXPECT_EQ(loaded.variableNames, parsed.variableNames) << c.what;
+    EXPECT_EQ(loaded.labels.Count(), parsed.labels.Count()) << c.what;
+    parsed.labels.ForEach([&](std::string_view key, const ScenarioLabel* label) {
+      const ScenarioLabel* other = loaded.FindLabel(key);
+      ASSERT_NE(other, nullptr) << c.what << ": " << key;
+      EXPECT_EQ(other->offset, label->offset) << c.what;
+      EXPECT_EQ(other->messageStarts, label->messageStarts) << c.what;
+    });
+  }
 }
 
 TEST(ScenarioImageFile, ReadRecordRefusesRecordsPastTheCode) {
