@@ -182,6 +182,10 @@ CodeSearch FindCode(const uint8_t* data, size_t available, size_t size, size_t& 
 // saves.
 constexpr size_t kStreamedSize = 1u << 20;
 constexpr size_t kReadChunk = 1u << 20;
+// The keystream made before the code is found, in steps that stay in the
+// cache; the limit is about what one thread makes while the other reads.
+constexpr size_t kMaxKeystreamAhead = 8u << 20;
+constexpr size_t kKeystreamStep = 64u << 10;
 
 void ReportDamaged(const std::string& path, const std::string& error) {
   std::fprintf(stderr, "velmora: %s is damaged (%s); no scenario loaded\n", path.c_str(), error.c_str());
@@ -189,37 +193,29 @@ void ReportDamaged(const std::string& path, const std::string& error) {
 
 enum class Streamed { Loaded, Damaged, ReadPlainly };
 
-// Loads a large file by reading it in chunks into one buffer. Once the
-// plain sections are in, a second thread deciphers the code as the chunks
-// arrive and moves it down over them (it always writes below what it
+// Loads a large file by reading it in chunks into one buffer. A second
+// thread makes the start of the keystream while the buffer is made and the
+// plain sections are read; once they are in, it deciphers the code as the
+// chunks arrive and moves it down over them (it always writes below what it
 // reads), while this thread reads on and then parses a copy of the plain
 // sections. ReadPlainly when the file is not as its size promised (short,
 // grown, or damaged before the code); the plain path then says why.
 Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const std::string& path) {
-  std::vector<uint8_t> bytes(size);
-  uint8_t* data = bytes.data();
-  size_t have = 0;
-  auto readTo = [&](size_t end) {
-    while (have < end) {
-      size_t n = std::fread(data + have, 1, end - have, f);
-      if (n == 0) return false;
-      have += n;
-    }
-    return true;
-  };
-  // The plain sections are usually a small part of the file.
+  // The worker reads these only once readEnd, the count of bytes read, is
+  // no longer 0; they are set before. SIZE_MAX tells it to stop.
+  uint8_t* data = nullptr;
   size_t codeOffset = 0, codeLength = 0;
-  for (size_t want = std::min(size, kReadChunk);; want = std::min(size, 2 * want)) {
-    if (!readTo(want)) return Streamed::ReadPlainly;
-    CodeSearch search = FindCode(data, have, size, codeOffset, codeLength);
-    if (search == CodeSearch::Found) break;
-    if (search == CodeSearch::Damaged || have == size) return Streamed::ReadPlainly;
-  }
-  std::vector<uint8_t> header(data, data + codeOffset);
-
-  std::atomic<size_t> readEnd{have};  // bytes read so far; SIZE_MAX when the read failed
-  auto decipher = [&, codeOffset, codeLength] {
+  std::atomic<size_t> readEnd{0};
+  auto decipher = [&] {
     CMersenneTwister keystream(kScenarioKeySeed);
+    std::vector<uint8_t> ahead;
+    ahead.reserve(std::min(size, kMaxKeystreamAhead));
+    while (readEnd.load(std::memory_order_acquire) == 0 && ahead.size() < ahead.capacity()) {
+      size_t made = ahead.size();
+      ahead.resize(std::min(ahead.capacity(), made + kKeystreamStep));
+      keystream.XorLowBytes(ahead.data() + made, ahead.data() + made, ahead.size() - made);
+    }
+    readEnd.wait(0, std::memory_order_acquire);
     for (size_t done = 0; done < codeLength;) {
       size_t end = readEnd.load(std::memory_order_acquire);
       if (end == SIZE_MAX) return;
@@ -228,31 +224,62 @@ Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const 
         continue;
       }
       size_t n = std::min(end - codeOffset, codeLength) - done;
-      keystream.XorLowBytes(data + codeOffset + done, data + done, n);
+      const uint8_t* in = data + codeOffset + done;
+      uint8_t* out = data + done;
+      if (done < ahead.size()) {
+        n = std::min(n, ahead.size() - done);
+        const uint8_t* key = ahead.data() + done;
+        for (size_t i = 0; i < n; ++i) out[i] = in[i] ^ key[i];
+      } else {
+        keystream.XorLowBytes(in, out, n);
+      }
       done += n;
     }
   };
   platform::Thread worker;
   bool threaded = worker.Start(decipher);
-  bool complete = true;
-  for (size_t end = have; end < size && complete;) {
-    end = std::min(size, end + kReadChunk);
-    complete = readTo(end);
-    readEnd.store(complete ? have : SIZE_MAX, std::memory_order_release);
-    readEnd.notify_one();
-  }
-  complete = complete && std::fgetc(f) == EOF;
-  if (!complete) {
+  auto readPlainly = [&] {
     readEnd.store(SIZE_MAX, std::memory_order_release);
     readEnd.notify_one();
-    return Streamed::ReadPlainly;  // the worker is joined on the way out
+    worker.Join();  // before the buffer goes
+    return Streamed::ReadPlainly;
+  };
+
+  std::vector<uint8_t> bytes(size);
+  size_t have = 0;
+  auto readTo = [&](size_t end) {
+    while (have < end) {
+      size_t n = std::fread(bytes.data() + have, 1, end - have, f);
+      if (n == 0) return false;
+      have += n;
+    }
+    return true;
+  };
+  // The plain sections are usually a small part of the file.
+  size_t offset = 0, length = 0;
+  for (size_t want = std::min(size, kReadChunk);; want = std::min(size, 2 * want)) {
+    if (!readTo(want)) return readPlainly();
+    CodeSearch search = FindCode(bytes.data(), have, size, offset, length);
+    if (search == CodeSearch::Found) break;
+    if (search == CodeSearch::Damaged || have == size) return readPlainly();
   }
+  std::vector<uint8_t> header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  data = bytes.data();
+  codeOffset = offset;
+  codeLength = length;
+  for (;;) {
+    readEnd.store(have, std::memory_order_release);
+    readEnd.notify_one();
+    if (have == size) break;
+    if (!readTo(std::min(size, have + kReadChunk))) return readPlainly();
+  }
+  if (std::fgetc(f) != EOF) return readPlainly();
   if (!threaded) decipher();
 
   ByteReader in(header.data(), header.size());
   std::string error;
-  int32_t length;
-  bool parsed = ParseHeader(image, in, &error, length);
+  int32_t headerCodeLength;
+  bool parsed = ParseHeader(image, in, &error, headerCodeLength);
   worker.Join();
   if (!parsed) {
     ReportDamaged(path, error);
