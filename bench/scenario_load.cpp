@@ -49,9 +49,13 @@ const std::string& ScenarioFile() {
     std::string file =
         std::filesystem::temp_directory_path() / ("velmora_bench_scenario_" + std::to_string(getpid()) + ".dat");
     velmora::WriteScenarioImage(image, file);
-    std::atexit([] { std::remove(ScenarioFile().c_str()); });
     return file;
   }();
+  // Registered once the path is made, so that it runs before the path is
+  // destroyed (a handler registered while it was made ran after, and left
+  // every run's file behind).
+  static const bool removeAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+  (void)removeAtExit;
   return path;
 }
 
