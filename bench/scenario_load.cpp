@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,13 @@ const std::string& ScenarioFile() {
 void BM_LoadScenarioImage(benchmark::State& state) {
   const std::string& file = ScenarioFile();
   for (auto _ : state) {
-    CScenarioCompile image;
-    if (!velmora::LoadScenarioImageFile(image, file)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(image.code.data());
+    auto image = std::make_unique<CScenarioCompile>();
+    if (!velmora::LoadScenarioImageFile(*image, file)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(image->code.data());
+    // Loading is measured, not freeing (the floor frees outside too).
+    state.PauseTiming();
+    image.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file)));
 }
@@ -85,6 +90,9 @@ void BM_ReadAndXorFloor(benchmark::State& state) {
     size_t n = bytes->size();
     for (size_t i = 0; i < n; ++i) p[i] ^= key[i];
     benchmark::DoNotOptimize(p);
+    state.PauseTiming();
+    bytes.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }

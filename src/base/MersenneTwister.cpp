@@ -194,6 +194,19 @@ void CMersenneTwister::Seed(uint32_t seed) {
   GenerateBlock();
 }
 
+CMersenneTwister CMersenneTwister::FromState(std::span<const uint32_t, kStateSize> words) {
+  CMersenneTwister g;
+  std::copy(words.begin(), words.end(), g.state_.begin());
+  g.index_ = kStateSize;
+  return g;
+}
+
+std::array<uint32_t, CMersenneTwister::kStateSize> CMersenneTwister::StateWords() const {
+  std::array<uint32_t, kStateSize> words;
+  std::copy(state_.begin(), state_.begin() + kStateSize, words.begin());
+  return words;
+}
+
 void CMersenneTwister::GenerateBlock() {
   static_assert(kStateCopy == kCopied);
   Kernels().generateWords(state_.data(), output_.data());

@@ -25,6 +25,16 @@ class CMersenneTwister {
 
   explicit CMersenneTwister(uint32_t seed = 0) { Seed(seed); }
 
+  // A generator that goes on from a saved place: its next output is the
+  // first of the block after the one `words` (as StateWords gave them)
+  // were tempered into.
+  static CMersenneTwister FromState(std::span<const uint32_t, kStateSize> words);
+  // The state words behind the current block: once the block is used up,
+  // FromState with them goes on exactly where this generator goes on.
+  std::array<uint32_t, kStateSize> StateWords() const;
+  // True when every output of the current block has been drawn.
+  bool AtBlockEnd() const { return index_ >= kStateSize; }
+
   // Fills the state from the linear congruential sequence
   // seed = 69069 * seed + 1 (high halves of two values per word), then
   // generates the first block.

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "base/MersenneTwister.h"
 #include "platform/Files.h"
 #include "platform/Thread.h"
 #include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioKeystream.h"
 
 namespace velmora {
 
@@ -182,9 +185,8 @@ CodeSearch FindCode(const uint8_t* data, size_t available, size_t size, size_t& 
 // saves.
 constexpr size_t kStreamedSize = 1u << 20;
 constexpr size_t kReadChunk = 1u << 20;
-// The keystream made before the code is found, in steps that stay in the
-// cache; the limit is about what one thread makes while the other reads.
-constexpr size_t kMaxKeystreamAhead = 8u << 20;
+// The keystream a thread makes for its segment while the segment's bytes
+// are not read yet, in steps that stay in the cache.
 constexpr size_t kKeystreamStep = 64u << 10;
 
 void ReportDamaged(const std::string& path, const std::string& error) {
@@ -193,101 +195,150 @@ void ReportDamaged(const std::string& path, const std::string& error) {
 
 enum class Streamed { Loaded, Damaged, ReadPlainly };
 
-// Loads a large file by reading it in chunks into one buffer. A second
-// thread makes the start of the keystream while the buffer is made and the
-// plain sections are read; once they are in, it deciphers the code as the
-// chunks arrive and moves it down over them (it always writes below what it
-// reads), while this thread reads on and then parses a copy of the plain
-// sections. ReadPlainly when the file is not as its size promised (short,
-// grown, or damaged before the code); the plain path then says why.
-Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const std::string& path) {
-  // The worker reads these only once readEnd, the count of bytes read, is
-  // no longer 0; they are set before. SIZE_MAX tells it to stop.
-  uint8_t* data = nullptr;
-  size_t codeOffset = 0, codeLength = 0;
-  std::atomic<size_t> readEnd{0};
-  auto decipher = [&] {
-    CMersenneTwister keystream(kScenarioKeySeed);
-    std::vector<uint8_t> ahead;
-    ahead.reserve(std::min(size, kMaxKeystreamAhead));
-    while (readEnd.load(std::memory_order_acquire) == 0 && ahead.size() < ahead.capacity()) {
-      size_t made = ahead.size();
-      ahead.resize(std::min(ahead.capacity(), made + kKeystreamStep));
-      keystream.XorLowBytes(ahead.data() + made, ahead.data() + made, ahead.size() - made);
+// The code of a large file, deciphered in place by two threads while it is
+// read: segments of the keystream (see ScenarioKeystream.h) are handed out
+// from the front to the worker, which follows the read, and from the back
+// to the reading thread once it has read everything.
+class CodeDecipher {
+ public:
+  explicit CodeDecipher(std::vector<uint8_t>& code)
+      : code_(code),
+        segments_(
+            std::min((code.size() + kScenarioKeySegmentBytes - 1) / kScenarioKeySegmentBytes, kScenarioKeyPlaces + 1)),
+        back_(segments_) {}
+
+  // The reading thread: the first `bytes` of the code are in.
+  void Arrived(size_t bytes) {
+    size_t now = have_.load(std::memory_order_relaxed);
+    while (now != kAbandoned && !have_.compare_exchange_weak(now, bytes, std::memory_order_release)) {
     }
-    readEnd.wait(0, std::memory_order_acquire);
-    for (size_t done = 0; done < codeLength;) {
-      size_t end = readEnd.load(std::memory_order_acquire);
-      if (end == SIZE_MAX) return;
-      if (end <= codeOffset + done) {
-        readEnd.wait(end, std::memory_order_acquire);
+    have_.notify_all();
+  }
+  // Stops the deciphering for good: the code will not be used.
+  void Abandon() {
+    have_.store(kAbandoned, std::memory_order_release);
+    have_.notify_all();
+  }
+
+  // The worker: segments from the front until none is left.
+  void RunFront() {
+    while (auto segment = Claim(true)) Decipher(*segment);
+  }
+  // The reading thread, once everything is in: segments from the back.
+  void RunBack() {
+    while (auto segment = Claim(false)) Decipher(*segment);
+  }
+
+ private:
+  static constexpr size_t kAbandoned = SIZE_MAX;
+
+  std::optional<size_t> Claim(bool front) {
+    std::lock_guard lock(mutex_);
+    if (front_ >= back_) return std::nullopt;
+    return front ? front_++ : --back_;
+  }
+
+  void Decipher(size_t segment) {
+    CMersenneTwister keystream = ScenarioKeystreamAt(segment);
+    const size_t begin = segment * kScenarioKeySegmentBytes;
+    // The last segment runs to the end (past the last fixed place, too).
+    const size_t end = segment + 1 == segments_ ? code_.size() : begin + kScenarioKeySegmentBytes;
+    std::vector<uint8_t> ahead;  // keystream made before its bytes came
+    for (size_t pos = begin; pos < end;) {
+      const size_t have = have_.load(std::memory_order_acquire);
+      if (have == kAbandoned) return;
+      if (have <= pos) {
+        // Nothing to decipher yet: make the keystream ahead meanwhile.
+        const size_t made = ahead.size();
+        if (begin + made >= end) {
+          have_.wait(have, std::memory_order_acquire);
+          continue;
+        }
+        ahead.resize(made + std::min(kKeystreamStep, end - begin - made));
+        keystream.XorLowBytes(ahead.data() + made, ahead.data() + made, ahead.size() - made);
         continue;
       }
-      size_t n = std::min(end - codeOffset, codeLength) - done;
-      const uint8_t* in = data + codeOffset + done;
-      uint8_t* out = data + done;
-      if (done < ahead.size()) {
-        n = std::min(n, ahead.size() - done);
-        const uint8_t* key = ahead.data() + done;
-        for (size_t i = 0; i < n; ++i) out[i] = in[i] ^ key[i];
+      size_t n = std::min(have, end) - pos;
+      uint8_t* bytes = code_.data() + pos;
+      if (pos - begin < ahead.size()) {
+        n = std::min(n, ahead.size() - (pos - begin));
+        const uint8_t* key = ahead.data() + (pos - begin);
+        for (size_t i = 0; i < n; ++i) bytes[i] ^= key[i];
       } else {
-        keystream.XorLowBytes(in, out, n);
+        keystream.XorLowBytes(bytes, bytes, n);
       }
-      done += n;
+      pos += n;
     }
-  };
-  platform::Thread worker;
-  bool threaded = worker.Start(decipher);
-  auto readPlainly = [&] {
-    readEnd.store(SIZE_MAX, std::memory_order_release);
-    readEnd.notify_one();
-    worker.Join();  // before the buffer goes
-    return Streamed::ReadPlainly;
-  };
+  }
 
-  std::vector<uint8_t> bytes(size);
+  std::vector<uint8_t>& code_;
+  const size_t segments_;
+  std::mutex mutex_;
+  size_t front_ = 0, back_;
+  std::atomic<size_t> have_{0};
+};
+
+// Loads a large file: the plain sections first, then the code straight
+// into its own array, deciphered behind the read (see CodeDecipher); this
+// thread then parses the plain sections and helps to decipher. ReadPlainly
+// when the file is not as its size promised (short, grown, with bytes after
+// the code, or damaged before the code); the plain path then says why.
+Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const std::string& path) {
+  std::vector<uint8_t> head;
   size_t have = 0;
-  auto readTo = [&](size_t end) {
-    while (have < end) {
-      size_t n = std::fread(bytes.data() + have, 1, end - have, f);
+  auto readInto = [&](uint8_t* to, size_t& done, size_t end) {
+    while (done < end) {
+      size_t n = std::fread(to + done, 1, end - done, f);
       if (n == 0) return false;
-      have += n;
+      done += n;
     }
     return true;
   };
   // The plain sections are usually a small part of the file.
   size_t offset = 0, length = 0;
   for (size_t want = std::min(size, kReadChunk);; want = std::min(size, 2 * want)) {
-    if (!readTo(want)) return readPlainly();
-    CodeSearch search = FindCode(bytes.data(), have, size, offset, length);
+    head.resize(want);
+    if (!readInto(head.data(), have, want)) return Streamed::ReadPlainly;
+    CodeSearch search = FindCode(head.data(), have, size, offset, length);
     if (search == CodeSearch::Found) break;
-    if (search == CodeSearch::Damaged || have == size) return readPlainly();
+    if (search == CodeSearch::Damaged || have == size) return Streamed::ReadPlainly;
   }
-  std::vector<uint8_t> header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-  data = bytes.data();
-  codeOffset = offset;
-  codeLength = length;
-  for (;;) {
-    readEnd.store(have, std::memory_order_release);
-    readEnd.notify_one();
-    if (have == size) break;
-    if (!readTo(std::min(size, have + kReadChunk))) return readPlainly();
-  }
-  if (std::fgetc(f) != EOF) return readPlainly();
-  if (!threaded) decipher();
+  if (offset + length != size) return Streamed::ReadPlainly;
 
-  ByteReader in(header.data(), header.size());
+  std::vector<uint8_t> code(length);
+  size_t got = std::min(have - offset, length);
+  std::memcpy(code.data(), head.data() + offset, got);
+  head.resize(offset);
+  CodeDecipher decipher(code);
+  decipher.Arrived(got);
+  platform::Thread worker;
+  bool threaded = worker.Start([&] { decipher.RunFront(); });
+  bool complete = true;
+  while (complete && got < length) {
+    complete = readInto(code.data(), got, std::min(length, got + kReadChunk));
+    decipher.Arrived(got);
+  }
+  if (!complete || std::fgetc(f) != EOF) {
+    decipher.Abandon();
+    worker.Join();  // before the array goes
+    image.ClearImage();
+    return Streamed::ReadPlainly;
+  }
+  // The plain sections, then segments from the back.
+  ByteReader in(head.data(), head.size());
   std::string error;
   int32_t headerCodeLength;
   bool parsed = ParseHeader(image, in, &error, headerCodeLength);
+  if (!parsed) decipher.Abandon();
+  if (!threaded) decipher.RunFront();
+  decipher.RunBack();
   worker.Join();
   if (!parsed) {
     ReportDamaged(path, error);
     return Streamed::Damaged;
   }
-  bytes.resize(codeLength);
-  image.code = std::move(bytes);
-  image.codeLength = static_cast<int32_t>(codeLength);
+  image.code = std::move(code);
+  image.codeLength = static_cast<int32_t>(length);
   return Streamed::Loaded;
 }
 

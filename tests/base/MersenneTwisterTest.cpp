@@ -141,5 +141,28 @@ TEST(MersenneTwister, XorLowBytesMatchesThePlainGenerator) {
   RunnableKernels();
 }
 
+// A generator made from the state words at a block's end goes on exactly
+// as the one they were taken from, by draws and by keystream alike.
+TEST(MersenneTwister, FromStateGoesOnWhereTheStateWasTaken) {
+  for (uint32_t seed : {0u, 5489u, 0xDEADBEEFu}) {
+    for (int blocks : {1, 2, 7}) {
+      CMersenneTwister original(seed);
+      for (int b = 0; b < blocks; ++b) original.TakeBlock();
+      ASSERT_TRUE(original.AtBlockEnd());
+      const auto words = original.StateWords();
+      CMersenneTwister copy = CMersenneTwister::FromState(words);
+      for (int i = 0; i < 1500; ++i) ASSERT_EQ(copy.Next(), original.Next()) << seed << " " << blocks << " " << i;
+      // And through whole blocks of keystream.
+      CMersenneTwister again = CMersenneTwister::FromState(words);
+      CMersenneTwister reference(seed);
+      for (int b = 0; b < blocks; ++b) reference.TakeBlock();
+      std::vector<uint8_t> fast(5000), plain(5000);
+      again.XorLowBytes(fast.data(), fast.data(), fast.size());
+      for (uint8_t& k : plain) k = static_cast<uint8_t>(reference.Next());
+      EXPECT_EQ(fast, plain) << seed << " " << blocks;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "base/MersenneTwister.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioImageFile.h"
+#include "scenario/ScenarioKeystream.h"
 #include "scenario/ScenarioTestUtil.h"
 #include "support/TestSupport.h"
 
@@ -204,6 +205,9 @@ TEST(ScenarioImageFile, LargeFilesLoadAsTheirBytesParse) {
     image->labels.Insert("a@many", label.release());
     return SerializeScenarioImage(*image);
   };
+  ImageBuilder many;
+  many.Label("a@l").Record(kRecordTextRun, std::string(3 * kScenarioKeySegmentBytes + 12345, 's')).Page();
+  std::vector<uint8_t> severalSegments = SerializeScenarioImage(*many.Build());
   std::vector<uint8_t> trailing = longCode("a@l");
   trailing.insert(trailing.end(), 1000, 0xEE);
   std::vector<uint8_t> cut = longCode("a@l");
@@ -217,6 +221,7 @@ TEST(ScenarioImageFile, LargeFilesLoadAsTheirBytesParse) {
   };
   const Case cases[] = {
       {"long code", longCode("a@l"), true},
+      {"code over several keystream segments", severalSegments, true},
       {"header past the first chunk", longHeader(100000), true},
       {"long header, little code", longHeader(8), true},
       {"bytes after the code", trailing, true},
@@ -248,6 +253,31 @@ TEST(ScenarioImageFile, LargeFilesLoadAsTheirBytesParse) {
       EXPECT_EQ(other->messageStarts, label->messageStarts) << c.what;
     });
   }
+}
+
+// The keystream from each fixed place (and past the last one) is the
+// keystream from the start, that far on.
+TEST(ScenarioImageFile, KeystreamFromAFixedPlaceIsTheKeystreamThatFarOn) {
+  const size_t segments[] = {0, 1, 2, 5, kScenarioKeyPlaces};
+  CMersenneTwister sequential(kScenarioKeySeed);
+  size_t at = 0;
+  std::vector<uint8_t> skip(kScenarioKeySegmentBytes);
+  for (size_t segment : segments) {
+    for (; at < segment * kScenarioKeySegmentBytes; at += skip.size())
+      sequential.XorLowBytes(skip.data(), skip.data(), skip.size());
+    std::vector<uint8_t> expected(3000), fromPlace(3000);
+    CMersenneTwister copy = sequential;
+    copy.XorLowBytes(expected.data(), expected.data(), expected.size());
+    CMersenneTwister placed = ScenarioKeystreamAt(segment);
+    placed.XorLowBytes(fromPlace.data(), fromPlace.data(), fromPlace.size());
+    EXPECT_EQ(fromPlace, expected) << "segment " << segment;
+  }
+  // Beyond the last place: the last place's generator.
+  std::vector<uint8_t> last(100), beyond(100);
+  CMersenneTwister a = ScenarioKeystreamAt(kScenarioKeyPlaces), b = ScenarioKeystreamAt(kScenarioKeyPlaces + 3);
+  a.XorLowBytes(last.data(), last.data(), last.size());
+  b.XorLowBytes(beyond.data(), beyond.data(), beyond.size());
+  EXPECT_EQ(beyond, last);
 }
 
 TEST(ScenarioImageFile, ReadRecordRefusesRecordsPastTheCode) {
