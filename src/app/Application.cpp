@@ -402,6 +402,7 @@ int RunApplication(const AppOptions& options) {
     return 1;
   }
   ctx.graphicsDevice = graphics.get();
+  window->SetConnectionShared(graphics->BackendName() == "gl");
   auto soundDevice = std::make_unique<CSoundDevice>();
   if (opts.headless || !soundDevice->Create("sdl")) soundDevice->Create("null");
   auto* nullOutput = dynamic_cast<platform::NullAudioDevice*>(soundDevice->Output());

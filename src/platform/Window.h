@@ -63,6 +63,10 @@ class Window {
   // picture, work handed over by another thread) or after `timeoutMs`.
   // Without a way to be woken it sleeps 1 ms.
   virtual void WaitForMessage(uint32_t timeoutMs);
+  // Another thread uses the window system's connection (the OpenGL device
+  // presents through it): events it reads on the way are not announced, so
+  // the idle wait must look again every few milliseconds.
+  void SetConnectionShared(bool shared) { connectionShared_ = shared; }
 
   // The rectangle of the monitor the window is on (screen coordinates).
   virtual WindowRect GetMonitorRect() const = 0;
@@ -134,6 +138,7 @@ class Window {
   std::atomic<bool> stripShown_{false};
   std::atomic<bool> menuOpen_{false};
   std::atomic<bool> foreground_{false};
+  std::atomic<bool> connectionShared_{false};
 
  private:
   mutable std::mutex queueMutex_;

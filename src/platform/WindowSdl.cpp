@@ -11,6 +11,9 @@
 // [ ] native menus, display-mode changes: there are none here
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,14 +26,22 @@
 #include <vector>
 
 #include "platform/TextEncoding.h"
+#include "platform/Thread.h"
 #include "platform/Window.h"
 #include "platform/WindowKeys.h"
 
 namespace velmora::platform {
 
+// WindowSdlDisplay.cpp: the connection's descriptor, -1 when there is none
+// this code knows how to wait on.
+int DisplayConnectionFd(SDL_Window* window);
+
 namespace {
 
 const char kWindowDataKey[] = "velmora.window";
+// The longest idle wait while another thread shares the connection:
+// events it read on the way are taken within this time.
+constexpr uint32_t kSharedConnectionWaitMs = 10;
 
 // Decodes one UTF-8 sequence; returns its code point and advances `i`.
 uint32_t NextCodePoint(const std::string& s, size_t& i) {
@@ -136,6 +147,7 @@ class SdlWindow final : public Window {
     bool usedFonts = font_ != nullptr;
     font_.reset();
     if (window_) SDL_DestroyWindow(window_);
+    if (wakeFd_ >= 0) close(wakeFd_);
     // The video subsystem stays initialised to the end of the process: its
     // libraries stay loaded, so that what they keep is still theirs when
     // the process ends. The font configuration goes with the window, its
@@ -165,7 +177,8 @@ class SdlWindow final : public Window {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
-    wakeEvent_ = SDL_RegisterEvents(1);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    displayFd_ = DisplayConnectionFd(window_);
     SDL_SetWindowData(window_, kWindowDataKey, static_cast<Window*>(this));
     windowId_ = SDL_GetWindowID(window_);
     SetClientAreaState({0, 0, options.clientWidth, options.clientHeight});
@@ -286,17 +299,29 @@ class SdlWindow final : public Window {
   }
 
   void WaitForMessage(uint32_t timeoutMs) override {
-    // Blocks on the window system's connection; WakeUp's event ends it.
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+    if (displayFd_ < 0 || wakeFd_ < 0) {
+      SleepMs(1);
+      return;
+    }
+    // Until the window system sends something or WakeUp writes.
+    if (connectionShared_.load()) timeoutMs = std::min(timeoutMs, kSharedConnectionWaitMs);
+    pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    poll(fds, 2, static_cast<int>(timeoutMs));
+    if (fds[1].revents & POLLIN) {
+      uint64_t count;
+      [[maybe_unused]] ssize_t n = read(wakeFd_, &count, sizeof count);
+    }
   }
 
  protected:
   void WakeUp() override {
-    // The window thread sees what it posts itself at its next look.
-    if (wakeEvent_ == static_cast<Uint32>(-1) || std::this_thread::get_id() == windowThread_) return;
-    SDL_Event e{};
-    e.type = wakeEvent_;
-    SDL_PushEvent(&e);
+    // The window thread sees what it posts itself at its next look. (The
+    // library's own wake-up is not used: it sends to whichever window is
+    // newest over a second connection and ends the process when that
+    // window has just gone.)
+    if (wakeFd_ < 0 || std::this_thread::get_id() == windowThread_) return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
   }
 
   void PumpEvents() override {
@@ -913,7 +938,8 @@ class SdlWindow final : public Window {
 
   SDL_Window* window_ = nullptr;
   Uint32 windowId_ = 0;
-  Uint32 wakeEvent_ = static_cast<Uint32>(-1);  // an event of our own that only wakes the loop
+  int wakeFd_ = -1;     // written by WakeUp, waited on with the connection
+  int displayFd_ = -1;  // the window system's connection; -1: none to wait on
   std::thread::id windowThread_ = std::this_thread::get_id();
   std::mutex boxMutex_;
   std::vector<PendingBox> pendingBoxes_;
