@@ -19,7 +19,7 @@ namespace {
 
 using velmora::CScenarioCompile;
 
-void PutRecord(std::vector<uint8_t>& code, int32_t type, const std::string& data) {
+void PutRecord(velmora::ScenarioCode& code, int32_t type, const std::string& data) {
   for (int32_t v : {type, static_cast<int32_t>(data.size())})
     for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   code.insert(code.end(), data.begin(), data.end());
@@ -29,7 +29,7 @@ void PutRecord(std::vector<uint8_t>& code, int32_t type, const std::string& data
 const std::string& ScenarioFile() {
   static std::string path = [] {
     CScenarioCompile image;
-    std::vector<uint8_t>& code = image.code;
+    velmora::ScenarioCode& code = image.code;
     int n = 0;
     while (code.size() < 20u << 20) {
       if (n % 40 == 0) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/NameMap.h"
@@ -28,6 +29,29 @@ class CResourceStream;
 constexpr size_t kMaxLabelNameLength = 63;
 // Longest script variable name.
 constexpr size_t kMaxVariableNameLength = 63;
+
+// Leaves new elements uninitialised: the code array is filled from the
+// file right after it is sized, and zeroing 20 MB first costs as much as a
+// third of reading them.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using ScenarioCode = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct ScenarioLabel {
   int32_t offset = 0;     // code offset of the label's own label record (type 90)
@@ -69,7 +93,7 @@ class CScenarioCompile {
   // --- image ---
   // Number of code bytes; the interpreter runs while a position is below it.
   int32_t codeLength = 0;
-  std::vector<uint8_t> code;
+  ScenarioCode code;
   // Every variable name that an assignment mentions; consumed (emptied) by
   // the first interpreter context made over the image.
   std::vector<std::string> variableNames;

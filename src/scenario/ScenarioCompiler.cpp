@@ -1114,8 +1114,8 @@ bool CScenarioCompile::Compile(const std::string& path) {
   state.source.clear();
   state.SetInput(reinterpret_cast<const uint8_t*>(state.analysed.data()), state.analysed.size());
   state.CodeGenerate();
-  code = std::move(state.code);
-  code.shrink_to_fit();
+  code.assign(state.code.begin(), state.code.end());
+  state.code = {};
   codeLength = static_cast<int32_t>(code.size());
   if (errorCount_ != 0) ShowScenarioAlert(Sjis(kMsgCompileErrors), Sjis(kCaptionCompileErrors));
   return true;

@@ -201,7 +201,7 @@ enum class Streamed { Loaded, Damaged, ReadPlainly };
 // to the reading thread once it has read everything.
 class CodeDecipher {
  public:
-  explicit CodeDecipher(std::vector<uint8_t>& code)
+  explicit CodeDecipher(ScenarioCode& code)
       : code_(code),
         segments_(
             std::min((code.size() + kScenarioKeySegmentBytes - 1) / kScenarioKeySegmentBytes, kScenarioKeyPlaces + 1)),
@@ -271,7 +271,7 @@ class CodeDecipher {
     }
   }
 
-  std::vector<uint8_t>& code_;
+  ScenarioCode& code_;
   const size_t segments_;
   std::mutex mutex_;
   size_t front_ = 0, back_;
@@ -305,7 +305,7 @@ Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const 
   }
   if (offset + length != size) return Streamed::ReadPlainly;
 
-  std::vector<uint8_t> code(length);
+  ScenarioCode code(length);  // not zeroed: the file fills it
   size_t got = std::min(have - offset, length);
   std::memcpy(code.data(), head.data() + offset, got);
   head.resize(offset);
@@ -372,11 +372,9 @@ bool LoadScenarioImageFile(CScenarioCompile& image, const std::string& path) {
     ReportDamaged(path, error);
     return false;
   }
-  // Decipher the code down over the plain sections, reusing the file's buffer.
+  image.code.resize(codeLength);
   CMersenneTwister keystream(kScenarioKeySeed);
-  keystream.XorLowBytes(bytes->data() + codeOffset, bytes->data(), codeLength);
-  bytes->resize(codeLength);
-  image.code = std::move(*bytes);
+  keystream.XorLowBytes(bytes->data() + codeOffset, image.code.data(), codeLength);
   image.codeLength = static_cast<int32_t>(codeLength);
   return true;
 }

@@ -54,7 +54,7 @@ class ImageBuilder {
 
   std::unique_ptr<CScenarioCompile> Build() {
     auto image = std::make_unique<CScenarioCompile>();
-    image->code = code_;
+    image->code.assign(code_.begin(), code_.end());
     image->codeLength = Offset();
     image->variableNames = variables_;
     for (auto& label : labels_) {
