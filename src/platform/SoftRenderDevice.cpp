@@ -665,26 +665,30 @@ void StageAlphaLoop(const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n
   }
 }
 
+template <StageOp kOp>
+void StageOpLoop(bool alpha, const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n) {
+  if (alpha) {
+    StageAlphaLoop<kOp>(a1, a2, out, n);
+  } else {
+    StageColourLoop<kOp>(a1, a2, out, n);
+  }
+}
+
 void StageLoop(bool alpha, StageOp op, const uint32_t* a1, const uint32_t* a2, uint32_t* out, int n) {
   switch (op) {
     case StageOp::SelectArg2:
-      return alpha ? StageAlphaLoop<StageOp::SelectArg2>(a1, a2, out, n)
-                   : StageColourLoop<StageOp::SelectArg2>(a1, a2, out, n);
+      return StageOpLoop<StageOp::SelectArg2>(alpha, a1, a2, out, n);
     case StageOp::Modulate:
-      return alpha ? StageAlphaLoop<StageOp::Modulate>(a1, a2, out, n)
-                   : StageColourLoop<StageOp::Modulate>(a1, a2, out, n);
+      return StageOpLoop<StageOp::Modulate>(alpha, a1, a2, out, n);
     case StageOp::Add:
-      return alpha ? StageAlphaLoop<StageOp::Add>(a1, a2, out, n) : StageColourLoop<StageOp::Add>(a1, a2, out, n);
+      return StageOpLoop<StageOp::Add>(alpha, a1, a2, out, n);
     case StageOp::AddSigned:
-      return alpha ? StageAlphaLoop<StageOp::AddSigned>(a1, a2, out, n)
-                   : StageColourLoop<StageOp::AddSigned>(a1, a2, out, n);
+      return StageOpLoop<StageOp::AddSigned>(alpha, a1, a2, out, n);
     case StageOp::AddSigned2x:
-      return alpha ? StageAlphaLoop<StageOp::AddSigned2x>(a1, a2, out, n)
-                   : StageColourLoop<StageOp::AddSigned2x>(a1, a2, out, n);
+      return StageOpLoop<StageOp::AddSigned2x>(alpha, a1, a2, out, n);
     case StageOp::SelectArg1:
     case StageOp::Disable:  // as Raster::Op: the first argument
-      return alpha ? StageAlphaLoop<StageOp::SelectArg1>(a1, a2, out, n)
-                   : StageColourLoop<StageOp::SelectArg1>(a1, a2, out, n);
+      return StageOpLoop<StageOp::SelectArg1>(alpha, a1, a2, out, n);
   }
 }
 
