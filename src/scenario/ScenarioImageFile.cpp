@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <optional>
 
 #include "base/MersenneTwister.h"
 #include "platform/Files.h"
@@ -185,9 +183,6 @@ CodeSearch FindCode(const uint8_t* data, size_t available, size_t size, size_t& 
 // saves.
 constexpr size_t kStreamedSize = 1u << 20;
 constexpr size_t kReadChunk = 1u << 20;
-// The keystream a thread makes for its segment while the segment's bytes
-// are not read yet, in steps that stay in the cache.
-constexpr size_t kKeystreamStep = 64u << 10;
 
 void ReportDamaged(const std::string& path, const std::string& error) {
   std::fprintf(stderr, "velmora: %s is damaged (%s); no scenario loaded\n", path.c_str(), error.c_str());
@@ -195,91 +190,8 @@ void ReportDamaged(const std::string& path, const std::string& error) {
 
 enum class Streamed { Loaded, Damaged, ReadPlainly };
 
-// The code of a large file, deciphered in place by two threads while it is
-// read: segments of the keystream (see ScenarioKeystream.h) are handed out
-// from the front to the worker, which follows the read, and from the back
-// to the reading thread once it has read everything.
-class CodeDecipher {
- public:
-  explicit CodeDecipher(ScenarioCode& code)
-      : code_(code),
-        segments_(
-            std::min((code.size() + kScenarioKeySegmentBytes - 1) / kScenarioKeySegmentBytes, kScenarioKeyPlaces + 1)),
-        back_(segments_) {}
-
-  // The reading thread: the first `bytes` of the code are in.
-  void Arrived(size_t bytes) {
-    size_t now = have_.load(std::memory_order_relaxed);
-    while (now != kAbandoned && !have_.compare_exchange_weak(now, bytes, std::memory_order_release)) {
-    }
-    have_.notify_all();
-  }
-  // Stops the deciphering for good: the code will not be used.
-  void Abandon() {
-    have_.store(kAbandoned, std::memory_order_release);
-    have_.notify_all();
-  }
-
-  // The worker: segments from the front until none is left.
-  void RunFront() {
-    while (auto segment = Claim(true)) Decipher(*segment);
-  }
-  // The reading thread, once everything is in: segments from the back.
-  void RunBack() {
-    while (auto segment = Claim(false)) Decipher(*segment);
-  }
-
- private:
-  static constexpr size_t kAbandoned = SIZE_MAX;
-
-  std::optional<size_t> Claim(bool front) {
-    std::lock_guard lock(mutex_);
-    if (front_ >= back_) return std::nullopt;
-    return front ? front_++ : --back_;
-  }
-
-  void Decipher(size_t segment) {
-    CMersenneTwister keystream = ScenarioKeystreamAt(segment);
-    const size_t begin = segment * kScenarioKeySegmentBytes;
-    // The last segment runs to the end (past the last fixed place, too).
-    const size_t end = segment + 1 == segments_ ? code_.size() : begin + kScenarioKeySegmentBytes;
-    std::vector<uint8_t> ahead;  // keystream made before its bytes came
-    for (size_t pos = begin; pos < end;) {
-      const size_t have = have_.load(std::memory_order_acquire);
-      if (have == kAbandoned) return;
-      if (have <= pos) {
-        // Nothing to decipher yet: make the keystream ahead meanwhile.
-        const size_t made = ahead.size();
-        if (begin + made >= end) {
-          have_.wait(have, std::memory_order_acquire);
-          continue;
-        }
-        ahead.resize(made + std::min(kKeystreamStep, end - begin - made));
-        keystream.XorLowBytes(ahead.data() + made, ahead.data() + made, ahead.size() - made);
-        continue;
-      }
-      size_t n = std::min(have, end) - pos;
-      uint8_t* bytes = code_.data() + pos;
-      if (pos - begin < ahead.size()) {
-        n = std::min(n, ahead.size() - (pos - begin));
-        const uint8_t* key = ahead.data() + (pos - begin);
-        for (size_t i = 0; i < n; ++i) bytes[i] ^= key[i];
-      } else {
-        keystream.XorLowBytes(bytes, bytes, n);
-      }
-      pos += n;
-    }
-  }
-
-  ScenarioCode& code_;
-  const size_t segments_;
-  std::mutex mutex_;
-  size_t front_ = 0, back_;
-  std::atomic<size_t> have_{0};
-};
-
 // Loads a large file: the plain sections first, then the code straight
-// into its own array, deciphered behind the read (see CodeDecipher); this
+// into its own array, deciphered behind the read (ScenarioCodeDecipher); this
 // thread then parses the plain sections and helps to decipher. ReadPlainly
 // when the file is not as its size promised (short, grown, with bytes after
 // the code, or damaged before the code); the plain path then says why.
@@ -309,7 +221,7 @@ Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const 
   size_t got = std::min(have - offset, length);
   std::memcpy(code.data(), head.data() + offset, got);
   head.resize(offset);
-  CodeDecipher decipher(code);
+  ScenarioCodeDecipher decipher(code.data(), code.size());
   decipher.Arrived(got);
   platform::Thread worker;
   bool threaded = worker.Start([&] { decipher.RunFront(); });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "base/MersenneTwister.h"
 #include "scenario/ScenarioCompile.h"
@@ -278,6 +280,28 @@ TEST(ScenarioImageFile, KeystreamFromAFixedPlaceIsTheKeystreamThatFarOn) {
   a.XorLowBytes(last.data(), last.data(), last.size());
   b.XorLowBytes(beyond.data(), beyond.data(), beyond.size());
   EXPECT_EQ(beyond, last);
+}
+
+// Code that comes in small steps, with pauses in which the worker runs out
+// of bytes and makes keystream ahead: every byte is deciphered exactly once,
+// with its own keystream byte.
+TEST(ScenarioImageFile, CodeIsDecipheredRightWhileItTricklesIn) {
+  const size_t size = 2 * kScenarioKeySegmentBytes + 54321;
+  std::vector<uint8_t> plain(size), code(size);
+  for (size_t i = 0; i < size; ++i) plain[i] = static_cast<uint8_t>(i * 7 + 3);
+  CMersenneTwister keystream(kScenarioKeySeed);
+  keystream.XorLowBytes(plain.data(), code.data(), size);
+
+  ScenarioCodeDecipher decipher(code.data(), size);
+  std::thread worker([&] { decipher.RunFront(); });
+  for (size_t have = 0; have < size;) {
+    have = std::min(size, have + 30000 + (have / 30000) % 5 * 7001);
+    decipher.Arrived(have);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  decipher.RunBack();
+  worker.join();
+  EXPECT_TRUE(code == plain);
 }
 
 TEST(ScenarioImageFile, ReadRecordRefusesRecordsPastTheCode) {
