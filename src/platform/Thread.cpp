@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <system_error>
 
@@ -40,7 +42,13 @@ WaitResult ManualResetEvent::Wait(uint32_t timeoutMs) {
 bool Thread::Start(std::function<void()> body) {
   if (thread_.joinable() || !body) return false;
   try {
-    thread_ = std::thread(std::move(body));
+    thread_ = std::thread([body = std::move(body)] {
+      body();
+      // What the window and OpenGL library kept for this thread (its
+      // current context, for one) goes with it; it frees its own threads'
+      // only.
+      SDL_TLSCleanup();
+    });
   } catch (const std::system_error&) {
     return false;
   }

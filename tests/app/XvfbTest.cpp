@@ -127,11 +127,11 @@ class XvfbTest : public ::testing::Test {
     if (server_) server_->Terminate();
   }
 
-  std::unique_ptr<Child> StartGame() {
+  std::unique_ptr<Child> StartGame(const std::string& renderer = "soft") {
     std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + dir_ / "run",
                                     "XDG_DATA_HOME=" + dir_ / "data", "SDL_AUDIODRIVER=dummy",
                                     "LSAN_OPTIONS=suppressions=" + test::TestsDir() + "/app/lsan_window.supp"};
-    return std::make_unique<Child>(std::vector<std::string>{test::GamePath(), "--renderer", "soft"}, env);
+    return std::make_unique<Child>(std::vector<std::string>{test::GamePath(), "--renderer", renderer}, env);
   }
 
   // Every viewable top-level window named `title`.
@@ -205,14 +205,17 @@ class XvfbTest : public ::testing::Test {
     return false;
   }
 
+  // Title, single instance, the exit question and global.sav.
+  void TitleSecondCopyAndClose(const std::string& renderer);
+
   test::TempDir dir_;
   std::unique_ptr<Child> server_;
   std::string display_;
   Display* dpy_ = nullptr;
 };
 
-TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
-  auto game = StartGame();
+void XvfbTest::TitleSecondCopyAndClose(const std::string& renderer) {
+  auto game = StartGame(renderer);
   ASSERT_TRUE(game->Started());
   Window main = WaitForWindow("Velmora", 0, std::chrono::seconds(15));
   ASSERT_NE(main, 0u) << "no window titled Velmora appeared";
@@ -222,7 +225,7 @@ TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
   EXPECT_EQ(attrs.height, 576);
 
   // A second copy leaves at once with 0 and shows nothing.
-  auto second = StartGame();
+  auto second = StartGame(renderer);
   EXPECT_EQ(second->Wait(std::chrono::seconds(10)), 0);
   EXPECT_EQ(FindWindows("Velmora").size(), 1u);
 
@@ -244,6 +247,12 @@ TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) {
   struct stat st;
   EXPECT_EQ(stat((dir_ / "data/Corvasse/Velmora/global.sav").c_str(), &st), 0) << "global.sav was not written";
 }
+
+TEST_F(XvfbTest, WindowIsTitledSecondCopyLeavesAndClosingEndsWithZero) { TitleSecondCopyAndClose("soft"); }
+
+// The same with the OpenGL device, which presents from the frame thread
+// through the window system's connection.
+TEST_F(XvfbTest, WithOpenGlTooClosingEndsWithZero) { TitleSecondCopyAndClose("gl"); }
 
 // The picture a render device posts from another thread shows in the window
 // at the window thread's next pump, scaled to the client area; a message
