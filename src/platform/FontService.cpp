@@ -21,17 +21,6 @@ namespace {
 // is served by this family (scripts/setup installs it).
 constexpr const char* kFallbackFamily = "IPAGothic";
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Decodes UTF-8 (as SjisToUtf8 makes it) into code points; a broken
 // sequence becomes U+FFFD.
 std::vector<char32_t> CodePoints(std::string_view utf8) {
@@ -182,7 +171,7 @@ class FreeTypeFontService final : public FontService {
     bool ok = false;
     FcChar8* name = nullptr;
     for (int n = 0; FcPatternGetString(found, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
-      if (!exact || EqualsNoCase(reinterpret_cast<const char*>(name), family)) {
+      if (!exact || EqualsAsciiNoCase(reinterpret_cast<const char*>(name), family)) {
         ok = true;
         break;
       }

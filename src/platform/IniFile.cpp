@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Files.h"
+#include "platform/TextEncoding.h"
 
 namespace velmora::platform {
 
@@ -10,17 +11,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 int DigitValue(char c) {
@@ -55,7 +45,7 @@ void IniFile::Parse(std::string_view text) {
       std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
       current = nullptr;
       for (auto& s : sections_) {
-        if (EqualsNoCase(s.name, name)) current = &s;
+        if (EqualsAsciiNoCase(s.name, name)) current = &s;
       }
       if (!current) {
         sections_.push_back({std::string(name), {}});
@@ -72,7 +62,7 @@ void IniFile::Parse(std::string_view text) {
     }
     bool present = false;
     for (auto& [k, v] : current->entries) {
-      if (EqualsNoCase(k, key)) present = true;
+      if (EqualsAsciiNoCase(k, key)) present = true;
     }
     if (!present) current->entries.emplace_back(std::string(key), std::string(value));
   }
@@ -80,9 +70,9 @@ void IniFile::Parse(std::string_view text) {
 
 std::optional<std::string> IniFile::GetString(std::string_view section, std::string_view key) const {
   for (const auto& s : sections_) {
-    if (!EqualsNoCase(s.name, section)) continue;
+    if (!EqualsAsciiNoCase(s.name, section)) continue;
     for (const auto& [k, v] : s.entries) {
-      if (EqualsNoCase(k, key)) return v;
+      if (EqualsAsciiNoCase(k, key)) return v;
     }
   }
   return std::nullopt;

@@ -22,6 +22,20 @@ std::string SjisToUtf8(std::string_view sjis);
 // character that code page 932 cannot represent.
 std::optional<std::string> Utf8ToSjis(std::string_view utf8);
 
+// Equal but for the case of ASCII letters; every other byte (Shift-JIS
+// ones included) must match exactly. Names of files, keys, fonts, filters.
+inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // True when the bytes are valid UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
 #include "res/PictureDecoders.h"
 #include "res/PictureOps.h"
@@ -13,17 +14,6 @@
 namespace velmora {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The '.' that starts the extension of the last component, or npos.
 size_t ExtensionDot(std::string_view path) {
@@ -38,12 +28,12 @@ DibPtr DecodeMember(std::string_view path, std::string_view extension) {
   if (!bytes) return nullptr;
   const uint8_t* d = bytes->data();
   const size_t n = bytes->size();
-  if (EqualsNoCase(extension, "png")) return DecodePng(d, n);
-  if (EqualsNoCase(extension, "mgf")) return DecodeMgf(d, n);
-  if (EqualsNoCase(extension, "hse")) return DecodeHse(d, n);
-  if (EqualsNoCase(extension, "rle")) return DecodeRlle(d, n);
-  if (EqualsNoCase(extension, "bmp")) return DecodeBmp(d, n);
-  if (EqualsNoCase(extension, "ig2")) return DecodeIg2(d, n, path);
+  if (platform::EqualsAsciiNoCase(extension, "png")) return DecodePng(d, n);
+  if (platform::EqualsAsciiNoCase(extension, "mgf")) return DecodeMgf(d, n);
+  if (platform::EqualsAsciiNoCase(extension, "hse")) return DecodeHse(d, n);
+  if (platform::EqualsAsciiNoCase(extension, "rle")) return DecodeRlle(d, n);
+  if (platform::EqualsAsciiNoCase(extension, "bmp")) return DecodeBmp(d, n);
+  if (platform::EqualsAsciiNoCase(extension, "ig2")) return DecodeIg2(d, n, path);
   return nullptr;
 }
 
@@ -65,7 +55,7 @@ DibPtr LoadPicture(std::string_view path) {
   size_t dot = ExtensionDot(path);
   if (dot == std::string_view::npos) return nullptr;
   std::string_view extension = path.substr(dot + 1);
-  if (extension.size() >= 3 && EqualsNoCase(extension.substr(0, 3), "cpc") &&
+  if (extension.size() >= 3 && platform::EqualsAsciiNoCase(extension.substr(0, 3), "cpc") &&
       (extension.size() == 3 || extension[3] == '#')) {
     int row = 0;
     if (extension.size() > 4) row = std::atoi(std::string(extension.substr(4)).c_str());

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/TextEncoding.h"
+
 namespace velmora {
 
 namespace {
@@ -21,17 +23,6 @@ constexpr Chroma kToneChroma[] = {{-25, 12}, {10, -12}, {-15, -15}};
 std::atomic<int> g_selectedFilter{-1};
 
 uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Clips a copy or blend; false when nothing is left. On success `rect` is
 // the source area and (x, y) its destination.
@@ -114,7 +105,7 @@ DibPtr ScalePass(const BitmapInfoHeader* src, double fx, double fy) {
 
 int ColorFilterNumber(std::string_view name) {
   for (size_t i = 0; i < std::size(kFilterNames); ++i) {
-    if (EqualsNoCase(name, kFilterNames[i])) return static_cast<int>(i);
+    if (platform::EqualsAsciiNoCase(name, kFilterNames[i])) return static_cast<int>(i);
   }
   return -1;
 }
