@@ -64,6 +64,22 @@ void CTextureCache::Destroy(CTextureEntry* entry) {
   }
 }
 
+CTextureEntry* CTextureCache::TakeAgain(CTextureEntry* found) {
+  if (found->refCount <= 0) TakeFromReuseList(found);
+  if (!found->HasDeviceObjects()) RestoreEntry(found);
+  ++found->refCount;
+  return found;
+}
+
+CTextureEntry* CTextureCache::Register(std::unique_ptr<CTextureEntry> entry, std::string key) {
+  entry->key = std::move(key);
+  entry->keyHash = static_cast<int>(NameByteSum(entry->key));
+  entry->refCount = 1;
+  CTextureEntry* raw = entry.release();
+  map_.Insert(raw->key, raw);
+  return raw;
+}
+
 CTextureEntry* CTextureCache::GetImage(const char* path, const char* filterName, bool mask) {
   if (!path || !*path || !device_ || !device_->HasDevice()) return nullptr;
   const std::string resolved = ResolveExtension(path);
@@ -71,45 +87,25 @@ CTextureEntry* CTextureCache::GetImage(const char* path, const char* filterName,
   std::string key = resolved;
   if (hasFilter) key += std::string("$") + filterName;
 
-  if (CTextureEntry* found = map_.Find(key)) {
-    if (found->refCount <= 0) TakeFromReuseList(found);
-    if (!found->HasDeviceObjects()) RestoreEntry(found);
-    ++found->refCount;
-    return found;
-  }
+  if (CTextureEntry* found = map_.Find(key)) return TakeAgain(found);
   auto entry = std::make_unique<CTextureEntry>();
   entry->kind = kEntryImage;
   entry->mask = mask;
   if (hasFilter) entry->filterName = filterName;
   if (!LoadImage(entry.get(), resolved)) return nullptr;
-  entry->key = key;
-  entry->keyHash = static_cast<int>(NameByteSum(key));
-  entry->refCount = 1;
-  CTextureEntry* raw = entry.release();
-  map_.Insert(key, raw);
-  return raw;
+  return Register(std::move(entry), key);
 }
 
 CTextureEntry* CTextureCache::GetText(const char* key, const char* text, const TextDescriptor& descriptor) {
   if (!key || !*key || !text || !*text || !device_ || !device_->HasDevice()) return nullptr;
-  if (CTextureEntry* found = map_.Find(key)) {
-    if (found->refCount <= 0) TakeFromReuseList(found);
-    if (!found->HasDeviceObjects()) RestoreEntry(found);
-    ++found->refCount;
-    return found;
-  }
+  if (CTextureEntry* found = map_.Find(key)) return TakeAgain(found);
   auto entry = std::make_unique<CTextureEntry>();
   entry->kind = kEntryText;
   entry->textDescriptor = descriptor;
   entry->textDescriptor.face[sizeof entry->textDescriptor.face - 1] = '\0';
   entry->text = text;
   if (!LoadText(entry.get())) return nullptr;
-  entry->key = key;
-  entry->keyHash = static_cast<int>(NameByteSum(entry->key));
-  entry->refCount = 1;
-  CTextureEntry* raw = entry.release();
-  map_.Insert(raw->key, raw);
-  return raw;
+  return Register(std::move(entry), key);
 }
 
 CTextureEntry* CTextureCache::GetRenderTarget(const char* name) {
@@ -121,12 +117,7 @@ CTextureEntry* CTextureCache::GetRenderTarget(const char* name) {
   auto entry = std::make_unique<CTextureEntry>();
   entry->kind = kEntryRenderTarget;
   if (!MakeRenderTarget(entry.get())) return nullptr;
-  entry->key = name;
-  entry->keyHash = static_cast<int>(NameByteSum(entry->key));
-  entry->refCount = 1;
-  CTextureEntry* raw = entry.release();
-  map_.Insert(raw->key, raw);
-  return raw;
+  return Register(std::move(entry), name);
 }
 
 void CTextureCache::Release(CTextureEntry* entry) {

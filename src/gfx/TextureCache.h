@@ -75,6 +75,11 @@ class CTextureCache : public IDeviceResetListener {
   bool MakeRenderTarget(CTextureEntry* entry);
   bool BuildTiles(CTextureEntry* entry, const BitmapInfoHeader* picture, bool mask);
   void TakeFromReuseList(CTextureEntry* entry);
+  // A cached entry handed out once more (back from the reuse list, its
+  // device objects restored if they were dropped).
+  CTextureEntry* TakeAgain(CTextureEntry* found);
+  // A new entry into the map under `key`, with one reference.
+  CTextureEntry* Register(std::unique_ptr<CTextureEntry> entry, std::string key);
   void Destroy(CTextureEntry* entry);
 
   CGraphicsDevice* device_;
