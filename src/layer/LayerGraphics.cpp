@@ -5,10 +5,10 @@
 
 #include "base/AppContext.h"
 #include "gfx/GraphicsDevice.h"
-#include "layer/LayerHost.h"
-#include "platform/RenderDevice.h"
 #include "gfx/RenderTarget.h"
 #include "gfx/TextureCache.h"
+#include "layer/LayerHost.h"
+#include "platform/RenderDevice.h"
 
 namespace velmora::layergfx {
 
@@ -173,10 +173,9 @@ void DrawFan3D(const LayerVertex* vertices, int count, const float world[16], St
   d->SetTransform(platform::TransformKind::World, saved);
 }
 
-void DrawWireRect(const LayerRect& r, uint32_t colour) {
-  platform::RenderDevice* d = Device();
-  if (!d) return;
-  LayerVertex v[4];
+namespace {
+// The corners of `r` in fan order, one colour.
+void RectCorners(const LayerRect& r, uint32_t colour, LayerVertex (&v)[4]) {
   const float xs[4] = {float(r.left), float(r.right), float(r.right), float(r.left)};
   const float ys[4] = {float(r.top), float(r.top), float(r.bottom), float(r.bottom)};
   for (int i = 0; i < 4; ++i) {
@@ -184,6 +183,14 @@ void DrawWireRect(const LayerRect& r, uint32_t colour) {
     v[i].y = ys[i];
     v[i].colour = colour;
   }
+}
+}  // namespace
+
+void DrawWireRect(const LayerRect& r, uint32_t colour) {
+  platform::RenderDevice* d = Device();
+  if (!d) return;
+  LayerVertex v[4];
+  RectCorners(r, colour, v);
   d->SetFillMode(platform::FillMode::Wireframe);
   DrawFan(v, 4, StageSetup::Colour, nullptr, nullptr);
   d->SetFillMode(platform::FillMode::Solid);
@@ -193,13 +200,7 @@ void FillRect(const LayerRect& r, uint32_t colour) {
   platform::RenderDevice* d = Device();
   if (!d) return;
   LayerVertex v[4];
-  const float xs[4] = {float(r.left), float(r.right), float(r.right), float(r.left)};
-  const float ys[4] = {float(r.top), float(r.top), float(r.bottom), float(r.bottom)};
-  for (int i = 0; i < 4; ++i) {
-    v[i].x = xs[i];
-    v[i].y = ys[i];
-    v[i].colour = colour;
-  }
+  RectCorners(r, colour, v);
   SetBlendMode(0);
   d->SetFillMode(platform::FillMode::Solid);
   SetSamplerFilters(0, Filter::Point, Filter::Point, Filter::Point);
