@@ -39,32 +39,6 @@ struct DVec3 {
   double x = 0, y = 0, z = 0;
 };
 
-bool InvertDouble(const double in[4][4], double out[4][4]) {
-  double a[4][8];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) a[i][j] = in[i][j], a[i][j + 4] = i == j ? 1.0 : 0.0;
-  }
-  for (int col = 0; col < 4; ++col) {
-    int pivot = col;
-    for (int r = col + 1; r < 4; ++r) {
-      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-    }
-    if (std::fabs(a[pivot][col]) < 1e-300) return false;
-    for (int j = 0; j < 8; ++j) std::swap(a[pivot][j], a[col][j]);
-    double inv = 1.0 / a[col][col];
-    for (int j = 0; j < 8; ++j) a[col][j] *= inv;
-    for (int r = 0; r < 4; ++r) {
-      if (r == col) continue;
-      double f = a[r][col];
-      for (int j = 0; j < 8; ++j) a[r][j] -= f * a[col][j];
-    }
-  }
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) out[i][j] = a[i][j + 4];
-  }
-  return true;
-}
-
 int NextPowerOfTwo(int v) {
   int p = 1;
   while (p < v && p < (1 << 30)) p <<= 1;
@@ -260,14 +234,14 @@ void CGraphicsDevice::SetClipRect(const GdRect* rect) {
   // In double precision: the planes must cut at the pixel edges exactly.
   const double l = rect->left * 2.0 / kLogicalWidth - 1, r = rect->right * 2.0 / kLogicalWidth - 1;
   const double t = -(rect->top * 2.0 / kLogicalHeight - 1), b = -(rect->bottom * 2.0 / kLogicalHeight - 1);
-  double vp[4][4], inv[4][4];
+  platform::MatrixD vp, inv;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       vp[i][j] = 0;
       for (int k = 0; k < 4; ++k) vp[i][j] += static_cast<double>(view_.m[i][k]) * projection_.m[k][j];
     }
   }
-  if (!InvertDouble(vp, inv)) return;
+  if (!platform::InverseDouble(vp, &inv, 1e-300)) return;
   auto world = [&](double x, double y, double z) {
     DVec3 p;
     double w = x * inv[0][3] + y * inv[1][3] + z * inv[2][3] + inv[3][3];

@@ -98,12 +98,11 @@ bool Matrix4::operator==(const Matrix4& o) const {
   return true;
 }
 
-bool Inverse(const Matrix4& in, Matrix4* out) {
-  // Gauss-Jordan elimination with partial pivoting, in double precision.
+bool InverseDouble(const MatrixD& in, MatrixD* out, double minPivot) {
   double a[4][8];
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      a[i][j] = in.m[i][j];
+      a[i][j] = in[i][j];
       a[i][j + 4] = i == j ? 1.0 : 0.0;
     }
   }
@@ -112,7 +111,7 @@ bool Inverse(const Matrix4& in, Matrix4* out) {
     for (int r = col + 1; r < 4; ++r) {
       if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
     }
-    if (std::fabs(a[pivot][col]) < 1e-12) return false;
+    if (std::fabs(a[pivot][col]) < minPivot) return false;
     if (pivot != col) {
       for (int j = 0; j < 8; ++j) std::swap(a[pivot][j], a[col][j]);
     }
@@ -126,7 +125,19 @@ bool Inverse(const Matrix4& in, Matrix4* out) {
     }
   }
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) out->m[i][j] = static_cast<float>(a[i][j + 4]);
+    for (int j = 0; j < 4; ++j) (*out)[i][j] = a[i][j + 4];
+  }
+  return true;
+}
+
+bool Inverse(const Matrix4& in, Matrix4* out) {
+  MatrixD a, inv;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) a[i][j] = in.m[i][j];
+  }
+  if (!InverseDouble(a, &inv, 1e-12)) return false;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) out->m[i][j] = static_cast<float>(inv[i][j]);
   }
   return true;
 }

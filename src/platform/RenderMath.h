@@ -6,6 +6,8 @@
 // Plain value types; no state, usable from any thread.
 #pragma once
 
+#include <array>
+
 namespace velmora::platform {
 
 struct Vec3 {
@@ -35,6 +37,11 @@ struct Matrix4 {
 
 // The inverse, or false (and `out` untouched) when the matrix is singular.
 bool Inverse(const Matrix4& m, Matrix4* out);
+// A 4x4 matrix in double precision, rows first.
+using MatrixD = std::array<std::array<double, 4>, 4>;
+// Gauss-Jordan elimination with partial pivoting in double precision; false
+// (out untouched) when a pivot's size is below `minPivot`.
+bool InverseDouble(const MatrixD& in, MatrixD* out, double minPivot);
 // (x, y, z, 1) * m.
 Vec4 Transform(Vec3 p, const Matrix4& m);
 // (x, y, z, w) * m.

@@ -1197,8 +1197,6 @@ struct PlaneD {
 
 double Dot4(const PlaneD& p, const double* c) { return p.x * c[0] + p.y * c[1] + p.z * c[2] + p.w * c[3]; }
 
-using MatrixD = std::array<std::array<double, 4>, 4>;
-
 MatrixD ToDouble(const Matrix4& m) {
   MatrixD r;
   for (int i = 0; i < 4; ++i) {
@@ -1215,34 +1213,6 @@ MatrixD Multiply(const MatrixD& a, const MatrixD& b) {
     }
   }
   return r;
-}
-
-bool InverseD(const MatrixD& in, MatrixD* out) {
-  double a[4][8];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) a[i][j] = in[i][j], a[i][j + 4] = i == j ? 1.0 : 0.0;
-  }
-  for (int col = 0; col < 4; ++col) {
-    int pivot = col;
-    for (int r = col + 1; r < 4; ++r) {
-      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-    }
-    if (std::fabs(a[pivot][col]) < 1e-300) return false;
-    if (pivot != col) {
-      for (int j = 0; j < 8; ++j) std::swap(a[pivot][j], a[col][j]);
-    }
-    double inv = 1.0 / a[col][col];
-    for (int j = 0; j < 8; ++j) a[col][j] *= inv;
-    for (int r = 0; r < 4; ++r) {
-      if (r == col || a[r][col] == 0) continue;
-      double f = a[r][col];
-      for (int j = 0; j < 8; ++j) a[r][j] -= f * a[col][j];
-    }
-  }
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) (*out)[i][j] = a[i][j + 4];
-  }
-  return true;
 }
 
 }  // namespace
@@ -1287,7 +1257,7 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
   int planeCount = 0;
   const MatrixD viewProj = Multiply(ToDouble(view_), ToDouble(projection_));
   MatrixD inv;
-  if (!kTransformed && clipMask_ && InverseD(viewProj, &inv)) {
+  if (!kTransformed && clipMask_ && InverseDouble(viewProj, &inv, 1e-300)) {
     for (int i = 0; i < kClipPlaneCount; ++i) {
       if (!(clipMask_ & (1u << i))) continue;
       const Vec4& p = clipPlanes_[i];
