@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/RenderStateDevice.h"
 #include "platform/Window.h"
 
 namespace velmora::platform {
@@ -167,9 +168,9 @@ class GlTexture final : public RenderTexture {
   GLint minFilter = -1, magFilter = -1;  // as last set on the texture object
 };
 
-class GlRenderDevice final : public RenderDevice {
+class GlRenderDevice final : public RenderStateDevice {
  public:
-  explicit GlRenderDevice(const RenderDeviceParams& params) : RenderDevice(params) {}
+  explicit GlRenderDevice(const RenderDeviceParams& params) : RenderStateDevice(params) {}
   ~GlRenderDevice() override;
 
   bool Init(std::string* error);
@@ -193,34 +194,6 @@ class GlRenderDevice final : public RenderDevice {
     inScene_ = false;
     return true;
   }
-  void SetAlphaBlendEnable(bool on) override { blendEnable_ = on; }
-  void SetBlend(BlendOp op, BlendFactor src, BlendFactor dst) override {
-    blendOp_ = op, srcBlend_ = src, dstBlend_ = dst;
-  }
-  void SetTexture(int stage, RenderTexture* texture) override {
-    if (stage >= 0 && stage < kStageCount) textures_[stage] = static_cast<GlTexture*>(texture);
-  }
-  void SetTextureStage(int stage, const TextureStage& setup) override {
-    if (stage >= 0 && stage < kStageCount) stages_[stage] = setup;
-  }
-  void SetSamplerFilter(int stage, TextureFilter min, TextureFilter mag, TextureFilter) override {
-    if (stage >= 0 && stage < kStageCount) minFilter_[stage] = min, magFilter_[stage] = mag;
-  }
-  void SetZEnable(bool on) override { zEnable_ = on; }
-  void SetZWriteEnable(bool on) override { zWrite_ = on; }
-  void SetFillMode(FillMode mode) override { fillMode_ = mode; }
-  void SetClipPlane(int index, Vec4 plane) override {
-    if (index >= 0 && index < kClipPlaneCount) clipPlanes_[index] = plane;
-  }
-  void SetClipPlaneEnable(unsigned mask) override { clipMask_ = mask & 15u; }
-  void SetViewport(const Viewport& viewport) override { viewport_ = viewport; }
-  Viewport GetViewport() const override { return viewport_; }
-  void SetTransform(TransformKind kind, const Matrix4& m) override {
-    (kind == TransformKind::World ? world_ : kind == TransformKind::View ? view_ : projection_) = m;
-  }
-  Matrix4 GetTransform(TransformKind kind) const override {
-    return kind == TransformKind::World ? world_ : kind == TransformKind::View ? view_ : projection_;
-  }
   bool Draw(PrimitiveType type, const TransformedVertex* vertices, int vertexCount) override {
     return DrawRaw(type, vertices, vertexCount, true);
   }
@@ -234,9 +207,7 @@ class GlRenderDevice final : public RenderDevice {
 
   void Forget(GlTexture* t) {
     if (t->Pool() == TexturePool::Default) --defaultPoolCount_;
-    for (auto& s : textures_) {
-      if (s == t) s = nullptr;
-    }
+    Unbind(t);
     if (target_ == t) SetRenderTarget(nullptr);
   }
 
@@ -256,19 +227,6 @@ class GlRenderDevice final : public RenderDevice {
   RenderTexture* target_ = nullptr;
   int defaultPoolCount_ = 0;
   bool inScene_ = false;
-
-  bool blendEnable_ = false;
-  BlendOp blendOp_ = BlendOp::Add;
-  BlendFactor srcBlend_ = BlendFactor::One, dstBlend_ = BlendFactor::Zero;
-  GlTexture* textures_[kStageCount] = {};
-  TextureStage stages_[kStageCount];
-  TextureFilter minFilter_[kStageCount] = {}, magFilter_[kStageCount] = {};
-  bool zEnable_ = true, zWrite_ = true;
-  FillMode fillMode_ = FillMode::Solid;
-  Vec4 clipPlanes_[kClipPlaneCount];
-  unsigned clipMask_ = 0;
-  Viewport viewport_;
-  Matrix4 world_, view_, projection_;
 
   struct Uniforms {
     GLint transformed, wvp, viewport, depthRange, planes, planeMask, tex0, tex1, hasTex, stages, colorOp, alphaOp;
@@ -439,22 +397,7 @@ bool GlRenderDevice::MakeBackBuffer(int w, int h) {
 
 void GlRenderDevice::ResetStates() {
   target_ = nullptr;
-  blendEnable_ = false;
-  blendOp_ = BlendOp::Add;
-  srcBlend_ = BlendFactor::One;
-  dstBlend_ = BlendFactor::Zero;
-  for (int s = 0; s < kStageCount; ++s) {
-    textures_[s] = nullptr;
-    stages_[s] = TextureStage::Disabled();
-    minFilter_[s] = magFilter_[s] = TextureFilter::Point;
-  }
-  stages_[0] = {StageOp::Modulate,   StageArg::Texture, StageArg::Current,
-                StageOp::SelectArg1, StageArg::Texture, StageArg::Current};
-  zEnable_ = zWrite_ = true;
-  fillMode_ = FillMode::Solid;
-  clipMask_ = 0;
-  viewport_ = {0, 0, params_.backBufferWidth, params_.backBufferHeight, 0, 1};
-  world_ = view_ = projection_ = Matrix4::Identity();
+  ResetRecordedStates(params_.backBufferWidth, params_.backBufferHeight);
 }
 
 std::unique_ptr<RenderTexture> GlRenderDevice::CreateTexture(int width, int height, TextureFormat format,
@@ -599,7 +542,7 @@ void GlRenderDevice::ApplyStates(bool transformed) {
     alphaOp[s * 3 + 1] = static_cast<GLint>(stages_[s].alphaArg1);
     alphaOp[s * 3 + 2] = static_cast<GLint>(stages_[s].alphaArg2);
     glActiveTexture(GL_TEXTURE0 + s);
-    GlTexture* tex = textures_[s];
+    GlTexture* tex = static_cast<GlTexture*>(textures_[s]);
     glBindTexture(GL_TEXTURE_2D, tex ? tex->texture : 0);
     if (tex) {
       hasTex[s] = 1;

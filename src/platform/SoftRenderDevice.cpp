@@ -351,7 +351,7 @@ using namespace soft_detail;
 
 // ---------------------------------------------------------------------------
 
-SoftRenderDevice::SoftRenderDevice(const RenderDeviceParams& params) : RenderDevice(params) {
+SoftRenderDevice::SoftRenderDevice(const RenderDeviceParams& params) : RenderStateDevice(params) {
   caps_.maxTextureWidth = caps_.maxTextureHeight = kMaxTextureSize;
   caps_.nonPowerOfTwo = !params.softPowerOfTwoOnly;
   caps_.nonSquare = !params.softSquareOnly;
@@ -370,23 +370,8 @@ SoftRenderDevice::~SoftRenderDevice() = default;
 
 void SoftRenderDevice::ResetStates() {
   target_ = nullptr;
-  blendEnable_ = false;
-  blendOp_ = BlendOp::Add;
-  srcBlend_ = BlendFactor::One;
-  dstBlend_ = BlendFactor::Zero;
-  for (int s = 0; s < kStageCount; ++s) {
-    textures_[s] = nullptr;
-    stages_[s] = TextureStage::Disabled();
-    minFilter_[s] = magFilter_[s] = TextureFilter::Point;
-  }
-  stages_[0] = {StageOp::Modulate,   StageArg::Texture, StageArg::Current,
-                StageOp::SelectArg1, StageArg::Texture, StageArg::Current};
-  zEnable_ = zWrite_ = true;
-  fillMode_ = FillMode::Solid;
-  clipMask_ = 0;
+  ResetRecordedStates(params_.backBufferWidth, params_.backBufferHeight);
   for (auto& p : clipPlanes_) p = {};
-  viewport_ = {0, 0, params_.backBufferWidth, params_.backBufferHeight, 0, 1};
-  world_ = view_ = projection_ = Matrix4::Identity();
   EnsureDepth(params_.backBufferWidth, params_.backBufferHeight);
 }
 
@@ -420,9 +405,7 @@ std::unique_ptr<RenderTexture> SoftRenderDevice::CreateTexture(int width, int he
 
 void SoftRenderDevice::Forget(SoftTexture* texture) {
   if (texture->Pool() == TexturePool::Default) --defaultPoolCount_;
-  for (auto& t : textures_) {
-    if (t == texture) t = nullptr;
-  }
+  Unbind(texture);
   if (target_ == texture) SetRenderTarget(nullptr);
 }
 
@@ -463,57 +446,6 @@ bool SoftRenderDevice::EndScene() {
   if (!inScene_) return false;
   inScene_ = false;
   return true;
-}
-
-void SoftRenderDevice::SetBlend(BlendOp op, BlendFactor src, BlendFactor dst) {
-  blendOp_ = op;
-  srcBlend_ = src;
-  dstBlend_ = dst;
-}
-
-void SoftRenderDevice::SetTexture(int stage, RenderTexture* texture) {
-  if (stage < 0 || stage >= kStageCount) return;
-  textures_[stage] = static_cast<SoftTexture*>(texture);
-}
-
-void SoftRenderDevice::SetTextureStage(int stage, const TextureStage& setup) {
-  if (stage >= 0 && stage < kStageCount) stages_[stage] = setup;
-}
-
-void SoftRenderDevice::SetSamplerFilter(int stage, TextureFilter min, TextureFilter mag, TextureFilter /*mip*/) {
-  if (stage < 0 || stage >= kStageCount) return;
-  minFilter_[stage] = min;
-  magFilter_[stage] = mag;
-}
-
-void SoftRenderDevice::SetClipPlane(int index, Vec4 plane) {
-  if (index >= 0 && index < kClipPlaneCount) clipPlanes_[index] = plane;
-}
-
-void SoftRenderDevice::SetTransform(TransformKind kind, const Matrix4& m) {
-  switch (kind) {
-    case TransformKind::World:
-      world_ = m;
-      break;
-    case TransformKind::View:
-      view_ = m;
-      break;
-    case TransformKind::Projection:
-      projection_ = m;
-      break;
-  }
-}
-
-Matrix4 SoftRenderDevice::GetTransform(TransformKind kind) const {
-  switch (kind) {
-    case TransformKind::World:
-      return world_;
-    case TransformKind::View:
-      return view_;
-    case TransformKind::Projection:
-      return projection_;
-  }
-  return world_;
 }
 
 // ---------------------------------------------------------------------------
@@ -1238,7 +1170,7 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
   if (r.sx0 >= r.sx1 || r.sy0 >= r.sy1) return true;
   for (int s = 0; s < kStageCount; ++s) {
     if (stages_[s].colorOp == StageOp::Disable) break;
-    r.tex[s] = textures_[s];
+    r.tex[s] = static_cast<SoftTexture*>(textures_[s]);
     r.stage[s] = stages_[s];
     r.minF[s] = minFilter_[s];
     r.magF[s] = magFilter_[s];

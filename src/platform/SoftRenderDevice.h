@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/RenderDevice.h"
+#include "platform/RenderStateDevice.h"
 
 namespace velmora::platform {
 
@@ -46,7 +47,7 @@ struct ClipVertex;
 struct Raster;
 }  // namespace soft_detail
 
-class SoftRenderDevice final : public RenderDevice {
+class SoftRenderDevice final : public RenderStateDevice {
  public:
   explicit SoftRenderDevice(const RenderDeviceParams& params);
   ~SoftRenderDevice() override;
@@ -59,20 +60,6 @@ class SoftRenderDevice final : public RenderDevice {
   bool Clear(unsigned flags, uint32_t color, float z, uint32_t stencil) override;
   bool BeginScene() override;
   bool EndScene() override;
-  void SetAlphaBlendEnable(bool on) override { blendEnable_ = on; }
-  void SetBlend(BlendOp op, BlendFactor src, BlendFactor dst) override;
-  void SetTexture(int stage, RenderTexture* texture) override;
-  void SetTextureStage(int stage, const TextureStage& setup) override;
-  void SetSamplerFilter(int stage, TextureFilter min, TextureFilter mag, TextureFilter mip) override;
-  void SetZEnable(bool on) override { zEnable_ = on; }
-  void SetZWriteEnable(bool on) override { zWrite_ = on; }
-  void SetFillMode(FillMode mode) override { fillMode_ = mode; }
-  void SetClipPlane(int index, Vec4 plane) override;
-  void SetClipPlaneEnable(unsigned mask) override { clipMask_ = mask & 15u; }
-  void SetViewport(const Viewport& viewport) override { viewport_ = viewport; }
-  Viewport GetViewport() const override { return viewport_; }
-  void SetTransform(TransformKind kind, const Matrix4& m) override;
-  Matrix4 GetTransform(TransformKind kind) const override;
   bool Draw(PrimitiveType type, const TransformedVertex* vertices, int vertexCount) override;
   bool Draw(PrimitiveType type, const Vertex* vertices, int vertexCount) override;
   bool ReadPixels(RenderTexture* target, const RenderRect& rect, uint32_t* out) override;
@@ -100,19 +87,6 @@ class SoftRenderDevice final : public RenderDevice {
   int defaultPoolCount_ = 0;
   CooperativeLevel level_ = CooperativeLevel::Ok;
   bool inScene_ = false;
-
-  bool blendEnable_ = false;
-  BlendOp blendOp_ = BlendOp::Add;
-  BlendFactor srcBlend_ = BlendFactor::One, dstBlend_ = BlendFactor::Zero;
-  SoftTexture* textures_[kStageCount] = {};
-  TextureStage stages_[kStageCount];
-  TextureFilter minFilter_[kStageCount] = {}, magFilter_[kStageCount] = {};
-  bool zEnable_ = true, zWrite_ = true;
-  FillMode fillMode_ = FillMode::Solid;
-  Vec4 clipPlanes_[kClipPlaneCount];
-  unsigned clipMask_ = 0;
-  Viewport viewport_;
-  Matrix4 world_, view_, projection_;
 };
 
 }  // namespace velmora::platform
