@@ -2,42 +2,11 @@
 
 #include "base/NameMap.h"
 #include "platform/Files.h"
+#include "scenario/FieldReader.h"
 
 namespace velmora {
 
 namespace {
-
-class FieldReader {
- public:
-  explicit FieldReader(const std::vector<uint8_t>& data) : data_(data) {}
-  bool Int(int32_t& v) {
-    uint32_t u;
-    if (!Unsigned(u, 4)) return false;
-    v = static_cast<int32_t>(u);
-    return true;
-  }
-  bool Unsigned(uint32_t& v, size_t width) {
-    if (data_.size() - pos_ < width) return false;
-    v = 0;
-    for (size_t i = 0; i < width; ++i) v |= uint32_t(data_[pos_ + i]) << (8 * i);
-    pos_ += width;
-    return true;
-  }
-  bool Bytes(size_t n, std::string& out) {
-    if (data_.size() - pos_ < n) return false;
-    out.assign(reinterpret_cast<const char*>(data_.data() + pos_), n);
-    pos_ += n;
-    return true;
-  }
-
- private:
-  const std::vector<uint8_t>& data_;
-  size_t pos_ = 0;
-};
-
-void Put(std::vector<uint8_t>& out, uint32_t v, size_t width) {
-  for (size_t i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 template <typename Entry>
 std::vector<size_t> OrderOf(const std::vector<Entry>& table) {
@@ -113,17 +82,18 @@ bool SaveSettings(const std::string& path, const ConfigSettings& s) {
   for (int32_t v :
        {s.rightClickAction, s.fullScreen, s.effectSkip, s.autoSpeed, s.textSpeed, s.skipReadOnly, s.voiceCut,
         s.quickLoadConfirm, s.nameColours, s.musicVolume, s.voiceVolume, s.seVolume, s.systemVolume})
-    Put(out, static_cast<uint32_t>(v), 4);
-  Put(out, s.windowButtons, 1);
-  for (int32_t v : {s.windowOpacity, s.lastSaveSlot, s.fontSize, s.systemVoice}) Put(out, static_cast<uint32_t>(v), 4);
+    PutField(out, static_cast<uint32_t>(v), 4);
+  PutField(out, s.windowButtons, 1);
+  for (int32_t v : {s.windowOpacity, s.lastSaveSlot, s.fontSize, s.systemVoice})
+    PutField(out, static_cast<uint32_t>(v), 4);
   std::string face = s.fontFace.substr(0, 255);
-  Put(out, static_cast<uint32_t>(face.size()), 2);
+  PutField(out, static_cast<uint32_t>(face.size()), 2);
   out.insert(out.end(), face.begin(), face.end());
-  Put(out, s.globalState, 1);
-  for (size_t i : OrderOf(s.voiceVolumes)) Put(out, static_cast<uint32_t>(s.voiceVolumes[i].volume), 4);
+  PutField(out, s.globalState, 1);
+  for (size_t i : OrderOf(s.voiceVolumes)) PutField(out, static_cast<uint32_t>(s.voiceVolumes[i].volume), 4);
   for (size_t i : OrderOf(s.textColours)) {
-    Put(out, s.textColours[i].colour, 4);
-    Put(out, static_cast<uint32_t>(s.textColours[i].enabled), 4);
+    PutField(out, s.textColours[i].colour, 4);
+    PutField(out, static_cast<uint32_t>(s.textColours[i].enabled), 4);
   }
   return platform::WriteFileAtomic(path, out.data(), out.size());
 }

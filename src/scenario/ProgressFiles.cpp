@@ -8,6 +8,7 @@
 
 #include "base/AppContext.h"
 #include "platform/Files.h"
+#include "scenario/FieldReader.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
 
@@ -15,37 +16,6 @@ namespace velmora {
 
 namespace {
 
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> data) : data_(data) {}
-  bool U8(uint32_t& v) {
-    if (data_.size() - pos_ < 1) return false;
-    v = data_[pos_++];
-    return true;
-  }
-  bool U32(uint32_t& v) {
-    if (data_.size() - pos_ < 4) return false;
-    const uint8_t* p = data_.data() + pos_;
-    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    pos_ += 4;
-    return true;
-  }
-  bool Bytes(size_t n, std::string& out) {
-    if (data_.size() - pos_ < n) return false;
-    out.assign(reinterpret_cast<const char*>(data_.data() + pos_), n);
-    pos_ += n;
-    return true;
-  }
-  size_t Remaining() const { return data_.size() - pos_; }
-
- private:
-  std::span<const uint8_t> data_;
-  size_t pos_ = 0;
-};
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 void PutName(std::vector<uint8_t>& out, std::string_view name) { out.insert(out.end(), name.begin(), name.end()); }
 
 std::optional<std::vector<uint8_t>> ReadUserFile(const char* name) {
@@ -63,9 +33,9 @@ std::optional<std::vector<std::pair<std::string, int32_t>>> ParseEntries(const c
                                                                          bool hasValue) {
   auto bytes = ReadUserFile(file);
   if (!bytes) return std::nullopt;
-  Reader in(*bytes);
+  FieldReader in(*bytes);
   uint32_t count;
-  if (!in.U32(count)) return std::nullopt;
+  if (!in.Unsigned(count, 4)) return std::nullopt;
   size_t minEntry = (byteLength ? 1 : 4) + (hasValue ? 4 : 0);
   if (count > in.Remaining() / minEntry) return std::nullopt;
   std::vector<std::pair<std::string, int32_t>> entries;
@@ -73,9 +43,9 @@ std::optional<std::vector<std::pair<std::string, int32_t>>> ParseEntries(const c
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t length, value = 0;
     std::string name;
-    if (!(byteLength ? in.U8(length) : in.U32(length))) return std::nullopt;
+    if (!(byteLength ? in.Unsigned(length, 1) : in.Unsigned(length, 4))) return std::nullopt;
     if (!in.Bytes(length, name)) return std::nullopt;
-    if (hasValue && !in.U32(value)) return std::nullopt;
+    if (hasValue && !in.Unsigned(value, 4)) return std::nullopt;
     entries.emplace_back(std::move(name), static_cast<int32_t>(value));
   }
   return entries;
@@ -111,18 +81,18 @@ void LoadProgress(CScenarioContext& context) {
 void SaveProgress(const CScenarioContext& context) {
   if (context.Parent()) return;
   std::vector<uint8_t> read;
-  PutU32(read, static_cast<uint32_t>(context.Image().labels.Count()));
+  PutField(read, static_cast<uint32_t>(context.Image().labels.Count()), 4);
   context.Image().labels.ForEach([&](std::string_view, const ScenarioLabel* label) {
-    PutU32(read, static_cast<uint32_t>(label->name.size()));
+    PutField(read, static_cast<uint32_t>(label->name.size()), 4);
     PutName(read, label->name);
-    PutU32(read, static_cast<uint32_t>(label->readCount));
+    PutField(read, static_cast<uint32_t>(label->readCount), 4);
   });
   WriteUserFile("read.dat", read);
 
   std::vector<uint8_t> cg;
-  PutU32(cg, static_cast<uint32_t>(context.CgSet().Count()));
+  PutField(cg, static_cast<uint32_t>(context.CgSet().Count()), 4);
   context.CgSet().ForEach([&](std::string_view, const std::string* name) {
-    PutU32(cg, static_cast<uint32_t>(name->size()));
+    PutField(cg, static_cast<uint32_t>(name->size()), 4);
     PutName(cg, *name);
   });
   WriteUserFile("cg.dat", cg);
@@ -130,13 +100,13 @@ void SaveProgress(const CScenarioContext& context) {
 
 void SaveGlobals(const CScenarioContext& context) {
   std::vector<uint8_t> out;
-  PutU32(out, static_cast<uint32_t>(context.Globals().Count()));
+  PutField(out, static_cast<uint32_t>(context.Globals().Count()), 4);
   context.Globals().ForEach([&](std::string_view, const ScriptVariable* v) {
     // Names are at most 63 bytes, well inside the one-byte length.
     size_t length = std::min<size_t>(v->name.size(), 255);
     out.push_back(static_cast<uint8_t>(length));
     PutName(out, std::string_view(v->name).substr(0, length));
-    PutU32(out, static_cast<uint32_t>(v->value));
+    PutField(out, static_cast<uint32_t>(v->value), 4);
   });
   WriteUserFile("global.sav", out);
 }

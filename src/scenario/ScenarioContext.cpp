@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "scenario/FieldReader.h"
 #include "scenario/ProgressFiles.h"
 
 namespace velmora {
@@ -101,11 +102,6 @@ int32_t Apply(int32_t kind, int32_t a, int32_t b) {
 
 std::string ItemText(const ExpressionItem& item) {
   return std::string(item.text, strnlen(item.text, sizeof item.text));
-}
-
-void PutInt32(std::vector<uint8_t>& out, int32_t value) {
-  uint32_t u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
 bool GetInt32(std::span<const uint8_t> data, size_t& pos, int32_t& value) {
@@ -290,18 +286,18 @@ void CScenarioContext::SetLabel(std::string_view name) {
 void CScenarioContext::SetSceneTitle(std::string_view title) { sceneTitle_.assign(title.substr(0, 255)); }
 
 void CScenarioContext::WriteState(std::vector<uint8_t>& out) const {
-  PutInt32(out, static_cast<int32_t>(sceneTitle_.size()));
+  PutField(out, static_cast<uint32_t>(static_cast<int32_t>(sceneTitle_.size())), 4);
   out.insert(out.end(), sceneTitle_.begin(), sceneTitle_.end());
   size_t n = hasLabel_ ? labelName_.size() : 0;
-  PutInt32(out, static_cast<int32_t>(n));
+  PutField(out, static_cast<uint32_t>(static_cast<int32_t>(n)), 4);
   out.insert(out.end(), labelName_.begin(), labelName_.begin() + static_cast<std::ptrdiff_t>(n));
-  PutInt32(out, messageIndex);
-  PutInt32(out, static_cast<int32_t>(locals_.Count()));
+  PutField(out, static_cast<uint32_t>(messageIndex), 4);
+  PutField(out, static_cast<uint32_t>(static_cast<int32_t>(locals_.Count())), 4);
   locals_.ForEach([&](std::string_view, const ScriptVariable* v) {
     size_t length = std::min<size_t>(v->name.size(), 255);
     out.push_back(static_cast<uint8_t>(length));
     out.insert(out.end(), v->name.begin(), v->name.begin() + static_cast<std::ptrdiff_t>(length));
-    PutInt32(out, v->value);
+    PutField(out, static_cast<uint32_t>(v->value), 4);
   });
 }
 

@@ -11,48 +11,13 @@
 #include "base/MersenneTwister.h"
 #include "platform/Files.h"
 #include "platform/Thread.h"
+#include "scenario/FieldReader.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioKeystream.h"
 
 namespace velmora {
 
 namespace {
-
-// Reads little-endian fields and refuses to step past the end.
-class ByteReader {
- public:
-  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  size_t Remaining() const { return size_ - pos_; }
-  bool ReadInt32(int32_t& value) {
-    uint32_t u;
-    if (!ReadUInt32(u)) return false;
-    value = static_cast<int32_t>(u);
-    return true;
-  }
-  bool ReadUInt32(uint32_t& value) {
-    if (Remaining() < 4) return false;
-    const uint8_t* p = data_ + pos_;
-    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    pos_ += 4;
-    return true;
-  }
-  bool ReadBytes(size_t count, const uint8_t*& bytes) {
-    if (Remaining() < count) return false;
-    bytes = data_ + pos_;
-    pos_ += count;
-    return true;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
-void PutInt32(std::vector<uint8_t>& out, int32_t value) {
-  uint32_t u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
 
 bool Fail(CScenarioCompile& image, std::string* error, const std::string& message) {
   image.ClearImage();
@@ -66,26 +31,26 @@ namespace {
 
 // Reads the two plain sections into `image`, up to and including the code
 // length field.
-bool ParseHeader(CScenarioCompile& image, ByteReader& in, std::string* error, int32_t& codeLength) {
+bool ParseHeader(CScenarioCompile& image, FieldReader& in, std::string* error, int32_t& codeLength) {
   image.ClearImage();
 
   uint32_t nameCount;
-  if (!in.ReadUInt32(nameCount)) return Fail(image, error, "truncated variable-name count");
+  if (!in.Unsigned(nameCount, 4)) return Fail(image, error, "truncated variable-name count");
   // Each name takes at least its 4-byte length field.
   if (nameCount > in.Remaining() / 4) return Fail(image, error, "variable-name count larger than the file");
   image.variableNames.reserve(nameCount);
   for (uint32_t i = 0; i < nameCount; ++i) {
     int32_t length;
     const uint8_t* bytes;
-    if (!in.ReadInt32(length)) return Fail(image, error, "truncated variable name");
+    if (!in.Int(length)) return Fail(image, error, "truncated variable name");
     if (length < 0 || static_cast<size_t>(length) > kMaxVariableNameLength)
       return Fail(image, error, "variable name " + std::to_string(i) + " has a bad length " + std::to_string(length));
-    if (!in.ReadBytes(static_cast<size_t>(length), bytes)) return Fail(image, error, "truncated variable name");
+    if (!in.Bytes(static_cast<size_t>(length), bytes)) return Fail(image, error, "truncated variable name");
     image.variableNames.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
   }
 
   int32_t labelCount;
-  if (!in.ReadInt32(labelCount)) return Fail(image, error, "truncated label count");
+  if (!in.Int(labelCount)) return Fail(image, error, "truncated label count");
   // An entry takes at least 16 bytes.
   if (labelCount > 0 && static_cast<size_t>(labelCount) > in.Remaining() / 16)
     return Fail(image, error, "label count larger than the file");
@@ -93,15 +58,15 @@ bool ParseHeader(CScenarioCompile& image, ByteReader& in, std::string* error, in
   for (int32_t i = 0; i < labelCount; ++i) {
     int32_t offset, startCount, nameLength, m;
     const uint8_t* bytes;
-    if (!in.ReadInt32(offset) || !in.ReadInt32(startCount) || !in.ReadInt32(nameLength))
+    if (!in.Int(offset) || !in.Int(startCount) || !in.Int(nameLength))
       return Fail(image, error, "truncated label entry");
     if (nameLength < 0 || nameLength > kMaxFileLabelNameLength)
       return Fail(image, error, "label " + std::to_string(i) + " has a bad name length " + std::to_string(nameLength));
     if (static_cast<size_t>(nameLength) > kMaxLabelNameLength)
       return Fail(image, error, "label " + std::to_string(i) + " has a name longer than 63 bytes");
-    if (!in.ReadBytes(static_cast<size_t>(nameLength), bytes)) return Fail(image, error, "truncated label name");
+    if (!in.Bytes(static_cast<size_t>(nameLength), bytes)) return Fail(image, error, "truncated label name");
     std::string name(reinterpret_cast<const char*>(bytes), static_cast<size_t>(nameLength));
-    if (!in.ReadInt32(m)) return Fail(image, error, "truncated label entry");
+    if (!in.Int(m)) return Fail(image, error, "truncated label entry");
     if (m < 0 || static_cast<size_t>(m) > in.Remaining() / 4)
       return Fail(image, error, "label " + name + " has a bad message-start count");
     if (m != startCount) return Fail(image, error, "label " + name + " has inconsistent message-start counts");
@@ -109,12 +74,12 @@ bool ParseHeader(CScenarioCompile& image, ByteReader& in, std::string* error, in
     label->offset = offset;
     label->name = std::move(name);
     label->messageStarts.resize(static_cast<size_t>(m));
-    for (int32_t k = 0; k < m; ++k) in.ReadInt32(label->messageStarts[static_cast<size_t>(k)]);
+    for (int32_t k = 0; k < m; ++k) in.Int(label->messageStarts[static_cast<size_t>(k)]);
     // The first label of a name stays; a later one is dropped whole.
     if (labels.Insert(label->name, label.get())) label.release();
   }
 
-  if (!in.ReadInt32(codeLength)) return Fail(image, error, "truncated code length");
+  if (!in.Int(codeLength)) return Fail(image, error, "truncated code length");
   return true;
 }
 
@@ -122,12 +87,12 @@ bool ParseHeader(CScenarioCompile& image, ByteReader& in, std::string* error, in
 // `codeOffset` and `codeLength` locate the enciphered bytes inside `data`.
 bool ParseSections(CScenarioCompile& image, const uint8_t* data, size_t size, std::string* error, size_t& codeOffset,
                    size_t& codeLength) {
-  ByteReader in(data, size);
+  FieldReader in(std::span<const uint8_t>(data, size));
   int32_t length;
   if (!ParseHeader(image, in, error, length)) return false;
   const uint8_t* code;
   if (length < 0) return Fail(image, error, "negative code length");
-  if (!in.ReadBytes(static_cast<size_t>(length), code)) return Fail(image, error, "code shorter than its length");
+  if (!in.Bytes(static_cast<size_t>(length), code)) return Fail(image, error, "code shorter than its length");
   codeOffset = static_cast<size_t>(code - data);
   codeLength = static_cast<size_t>(length);
   return true;
@@ -237,7 +202,7 @@ Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const 
     return Streamed::ReadPlainly;
   }
   // The plain sections, then segments from the back.
-  ByteReader in(head.data(), head.size());
+  FieldReader in(head);
   std::string error;
   int32_t headerCodeLength;
   bool parsed = ParseHeader(image, in, &error, headerCodeLength);
@@ -297,22 +262,22 @@ bool LoadScenarioImage(CScenarioCompile& image) {
 
 std::vector<uint8_t> SerializeScenarioImage(const CScenarioCompile& image) {
   std::vector<uint8_t> out;
-  PutInt32(out, static_cast<int32_t>(image.variableNames.size()));
+  PutField(out, static_cast<uint32_t>(image.variableNames.size()), 4);
   for (const std::string& name : image.variableNames) {
-    PutInt32(out, static_cast<int32_t>(name.size()));
+    PutField(out, static_cast<uint32_t>(name.size()), 4);
     out.insert(out.end(), name.begin(), name.end());
   }
-  PutInt32(out, static_cast<int32_t>(image.labels.Count()));
+  PutField(out, static_cast<uint32_t>(image.labels.Count()), 4);
   image.labels.ForEach([&](std::string_view, const ScenarioLabel* label) {
-    PutInt32(out, label->offset);
-    PutInt32(out, label->MessageStartCount());
-    PutInt32(out, static_cast<int32_t>(label->name.size()));
+    PutField(out, static_cast<uint32_t>(label->offset), 4);
+    PutField(out, static_cast<uint32_t>(label->MessageStartCount()), 4);
+    PutField(out, static_cast<uint32_t>(label->name.size()), 4);
     out.insert(out.end(), label->name.begin(), label->name.end());
-    PutInt32(out, label->MessageStartCount());
-    for (int32_t start : label->messageStarts) PutInt32(out, start);
+    PutField(out, static_cast<uint32_t>(label->MessageStartCount()), 4);
+    for (int32_t start : label->messageStarts) PutField(out, static_cast<uint32_t>(start), 4);
   });
   int32_t codeLength = image.codeLength;
-  PutInt32(out, codeLength);
+  PutField(out, static_cast<uint32_t>(codeLength), 4);
   size_t base = out.size();
   out.resize(base + static_cast<size_t>(codeLength));
   CMersenneTwister keystream(kScenarioKeySeed);
