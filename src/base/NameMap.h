@@ -10,6 +10,7 @@
 // - A new node goes to the end of its chain; iteration visits buckets in
 //   index order and each chain from its head. Progress files and save slots
 //   are written in this order, so it is part of their formats.
+// - Nodes live in blocks (CBlockPool), not one allocation each.
 // - Values are held by pointer. With ownsValues the map deletes a value when
 //   its node is removed or cleared; otherwise the user keeps ownership.
 //
@@ -18,10 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/BlockPool.h"
 
 namespace velmora {
 
@@ -31,6 +33,12 @@ bool NameEquals(std::string_view a, std::string_view b);
 uint32_t NameByteSum(std::string_view key);
 // A hash that keys equal by NameEquals share.
 size_t NameFoldedHash(std::string_view key);
+// Both of the above from one pass over the key.
+struct NameKeyDigest {
+  uint32_t byteSum;
+  size_t foldedHash;
+};
+NameKeyDigest DigestName(std::string_view key);
 
 template <typename T>
 class CNameMap {
@@ -42,15 +50,13 @@ class CNameMap {
   CNameMap& operator=(const CNameMap&) = delete;
 
   size_t BucketCount() const { return buckets_.size(); }
-  size_t BucketOf(std::string_view key) const { return NameByteSum(key) % buckets_.size(); }
+  size_t BucketOf(std::string_view key) const { return BucketOfSum(NameByteSum(key)); }
 
   // The value stored under `key`, or null (also for a null key).
   T* Find(const char* key) const { return key ? Find(std::string_view(key)) : nullptr; }
   T* Find(std::string_view key) const {
-    for (const Node* n = buckets_[BucketOf(key)].get(); n; n = n->next.get()) {
-      if (NameEquals(n->key, key)) return n->value;
-    }
-    return nullptr;
+    const Node* n = FindNode(key);
+    return n ? n->value : nullptr;
   }
   bool Contains(std::string_view key) const { return FindNode(key) != nullptr; }
 
@@ -58,9 +64,9 @@ class CNameMap {
   // On false an owning map has not taken `value`.
   bool Insert(std::string_view key, T* value) {
     if (FindNode(key)) return false;
-    std::unique_ptr<Node>* slot = &buckets_[BucketOf(key)];
+    Node** slot = &buckets_[BucketOf(key)];
     while (*slot) slot = &(*slot)->next;
-    *slot = std::make_unique<Node>(std::string(key), value);
+    *slot = nodes_.Make(key, value);
     ++count_;
     return true;
   }
@@ -68,12 +74,13 @@ class CNameMap {
   // Unlinks the node of `key` and releases its value by the owner's rule.
   // False when the key is not present.
   bool Remove(std::string_view key) {
-    std::unique_ptr<Node>* slot = &buckets_[BucketOf(key)];
+    Node** slot = &buckets_[BucketOf(key)];
     while (*slot && !NameEquals((*slot)->key, key)) slot = &(*slot)->next;
     if (!*slot) return false;
-    std::unique_ptr<Node> node = std::move(*slot);
-    *slot = std::move(node->next);
+    Node* node = *slot;
+    *slot = node->next;
     ReleaseValue(node->value);
+    nodes_.Destroy(node);
     --count_;
     return true;
   }
@@ -82,20 +89,22 @@ class CNameMap {
   // change during the walk.
   template <typename Fn>
   void ForEach(Fn&& fn) const {
-    for (const auto& head : buckets_) {
-      for (const Node* n = head.get(); n; n = n->next.get()) fn(std::string_view(n->key), n->value);
+    for (const Node* head : buckets_) {
+      for (const Node* n = head; n; n = n->next) fn(std::string_view(n->key), n->value);
     }
   }
 
   void Clear() {
-    for (auto& head : buckets_) {
-      // Unlink iteratively so long chains do not recurse in destructors.
-      std::unique_ptr<Node> n = std::move(head);
-      while (n) {
+    for (Node*& head : buckets_) {
+      for (Node* n = head; n;) {
+        Node* next = n->next;
         ReleaseValue(n->value);
-        n = std::move(n->next);
+        nodes_.Destroy(n);
+        n = next;
       }
+      head = nullptr;
     }
+    nodes_.Release();
     count_ = 0;
   }
 
@@ -105,23 +114,27 @@ class CNameMap {
 
  private:
   struct Node {
-    Node(std::string k, T* v) : key(std::move(k)), value(v) {}
+    Node(std::string_view k, T* v) : key(k), value(v) {}
     std::string key;
-    std::unique_ptr<Node> next;
+    Node* next = nullptr;
     T* value;
   };
 
+  size_t BucketOfSum(uint32_t sum) const { return sum % static_cast<uint32_t>(buckets_.size()); }
+
   const Node* FindNode(std::string_view key) const {
-    for (const Node* n = buckets_[BucketOf(key)].get(); n; n = n->next.get()) {
+    for (const Node* n = buckets_[BucketOf(key)]; n; n = n->next) {
       if (NameEquals(n->key, key)) return n;
     }
     return nullptr;
   }
+
   void ReleaseValue(T* value) {
     if (ownsValues_) delete value;
   }
 
-  std::vector<std::unique_ptr<Node>> buckets_;
+  std::vector<Node*> buckets_;
+  CBlockPool<Node> nodes_;
   size_t count_ = 0;
   bool ownsValues_;
 };
@@ -141,22 +154,27 @@ class CNameMap<T>::BulkInserter {
     while (capacity < 2 * (map.count_ + expected)) capacity *= 2;
     slots_.resize(capacity);
     for (size_t b = 0; b < ends_.size(); ++b) {
-      std::unique_ptr<Node>* slot = &map.buckets_[b];
-      for (; *slot; slot = &(*slot)->next) Index({slot->get(), b, NameFoldedHash((*slot)->key)});
+      Node** slot = &map.buckets_[b];
+      for (; *slot; slot = &(*slot)->next) {
+        Index({*slot, static_cast<uint32_t>(b), static_cast<uint32_t>(NameFoldedHash((*slot)->key))});
+      }
       ends_[b] = slot;
     }
+    map.nodes_.Reserve(expected);
   }
 
   bool Insert(std::string_view key, T* value) {
-    Entry entry{nullptr, map_.BucketOf(key), NameFoldedHash(key)};
+    NameKeyDigest digest = DigestName(key);
+    Entry entry{nullptr, static_cast<uint32_t>(map_.BucketOfSum(digest.byteSum)),
+                static_cast<uint32_t>(digest.foldedHash)};
     // Insert only finds a key in its own chain.
     for (size_t i = entry.hash & (slots_.size() - 1); slots_[i].node; i = (i + 1) & (slots_.size() - 1)) {
       const Entry& e = slots_[i];
       if (e.hash == entry.hash && e.bucket == entry.bucket && NameEquals(e.node->key, key)) return false;
     }
-    std::unique_ptr<Node>*& end = ends_[entry.bucket];
-    *end = std::make_unique<Node>(std::string(key), value);
-    entry.node = end->get();
+    Node**& end = ends_[entry.bucket];
+    *end = map_.nodes_.Make(key, value);
+    entry.node = *end;
     end = &(*end)->next;
     ++map_.count_;
     Index(entry);
@@ -166,8 +184,8 @@ class CNameMap<T>::BulkInserter {
  private:
   struct Entry {
     const Node* node = nullptr;
-    size_t bucket = 0;
-    size_t hash = 0;
+    uint32_t bucket = 0;
+    uint32_t hash = 0;
   };
 
   // Adds a key known to be absent, keeping the table at most half full.
@@ -187,7 +205,7 @@ class CNameMap<T>::BulkInserter {
   }
 
   CNameMap& map_;
-  std::vector<std::unique_ptr<Node>*> ends_;
+  std::vector<Node**> ends_;
   std::vector<Entry> slots_;
   size_t used_ = 0;
 };

@@ -96,6 +96,32 @@ TEST(NameMap, RemoveAndClearReleaseOwnedValues) {
   EXPECT_EQ(alive, 0);  // the destructor clears
 }
 
+// The one-pass digest: the byte sum of the bytes as written, and a hash that
+// ignores ASCII letter case only (bytes next to the letters and bytes with
+// the high bit set keep theirs), over key lengths around the 8-byte steps.
+TEST(NameMap, DigestFoldsOnlyAsciiLetters) {
+  const std::pair<std::string, std::string> same[] = {
+      {"", ""},
+      {"a", "A"},
+      {"file@Label", "FILE@label"},
+      {"abcdefgh", "ABCDEFGH"},
+      {"abcdefghi", "abcdEFGHI"},
+      {"mixed@CASE_key_16", "MIXED@case_KEY_16"},
+      {"\x82\xa0z", "\x82\xa0Z"},
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_EQ(DigestName(a).foldedHash, DigestName(b).foldedHash) << a;
+    EXPECT_EQ(DigestName(a).foldedHash, NameFoldedHash(a)) << a;
+    EXPECT_EQ(DigestName(a).byteSum, NameByteSum(a)) << a;
+    EXPECT_EQ(DigestName(b).byteSum, NameByteSum(b)) << b;
+  }
+  const std::pair<std::string, std::string> different[] = {
+      {"@", "`"},         {"[", "{"}, {"\xc1", "\xe1"}, {"a", std::string("a\0", 2)}, {"abcdefgh", "abcdefgi"},
+      {"key@1", "key@2"},
+  };
+  for (const auto& [a, b] : different) EXPECT_NE(DigestName(a).foldedHash, DigestName(b).foldedHash) << a;
+}
+
 // A bulk inserter leaves the map as one Insert per key would, and answers
 // alike: keys already in the map, repeated, in other case within a chain
 // ("ab"/"AB" share one with 64 buckets) or in other chains, many in one chain
