@@ -25,25 +25,28 @@ void PutRecord(velmora::ScenarioCode& code, int32_t type, const std::string& dat
   code.insert(code.end(), data.begin(), data.end());
 }
 
-// A file of about 20 MB: labels every 40 records, text runs and commands.
+// A file of about 20 MB: labels every 40 records, text runs and commands,
+// a message ending every fourth text run.
 const std::string& ScenarioFile() {
   static std::string path = [] {
     CScenarioCompile image;
     velmora::ScenarioCode& code = image.code;
+    velmora::ScenarioLabel* label = nullptr;
     int n = 0;
     while (code.size() < 20u << 20) {
       if (n % 40 == 0) {
-        auto label = std::make_unique<velmora::ScenarioLabel>();
-        label->name = "bench@l" + std::to_string(n);
-        label->offset = static_cast<int32_t>(code.size());
-        PutRecord(code, 90, label->name);
-        label->messageStarts.push_back(static_cast<int32_t>(code.size()));
-        std::string key = label->name;
-        image.labels.Insert(key, label.release());
+        std::string name = "bench@l" + std::to_string(n);
+        int32_t offset = static_cast<int32_t>(code.size());
+        PutRecord(code, 90, name);
+        label = image.AddLabel(name, offset);
+        image.AddMessageStart(*label, static_cast<int32_t>(code.size()));
       }
       PutRecord(code, 50, "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8 text of the story line " + std::to_string(n));
       PutRecord(code, n % 3 ? 3 : 163, "\n");
-      if (n % 4 == 3) PutRecord(code, 69, "");
+      if (n % 4 == 3) {
+        PutRecord(code, 69, "");
+        image.AddMessageStart(*label, static_cast<int32_t>(code.size()));
+      }
       ++n;
     }
     image.codeLength = static_cast<int32_t>(code.size());
@@ -97,5 +100,26 @@ void BM_ReadAndXorFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_ReadAndXorFloor)->Unit(benchmark::kMillisecond);
+
+// The plain sections alone: the same 7,300 labels with no code, parsed from
+// memory (the part of loading that the keystream cannot hide).
+void BM_ParseLabelTable(benchmark::State& state) {
+  auto file = velmora::platform::ReadWholeFile(ScenarioFile());
+  CScenarioCompile full;
+  velmora::ParseScenarioImage(full, file->data(), file->size());
+  full.code.clear();
+  full.codeLength = 0;
+  std::vector<uint8_t> bytes = velmora::SerializeScenarioImage(full);
+  for (auto _ : state) {
+    auto image = std::make_unique<CScenarioCompile>();
+    if (!velmora::ParseScenarioImage(*image, bytes.data(), bytes.size())) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(image.get());
+    state.PauseTiming();
+    image.reset();
+    state.ResumeTiming();
+  }
+  state.counters["labels"] = static_cast<double>(full.labels.Count());
+}
+BENCHMARK(BM_ParseLabelTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/FontService.h"
 #include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/HelperThread.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
@@ -274,6 +275,10 @@ int RunApplication(const AppOptions& options) {
   absolute(opts.inputScript);
   absolute(opts.soundCapture);
   for (auto& shot : opts.snapshots) absolute(shot.second);
+
+  // The helper thread for loading wakes in microseconds once it exists;
+  // made now, its making overlaps the rest of start-up.
+  platform::HelperThread::Shared().Prepare();
 
   // 2. Resources are found beside the executable, wherever it was started from.
   if (chdir(ProgramFolder().c_str()) != 0) {

@@ -3,8 +3,10 @@
 // and the matching writer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +29,20 @@ class FieldReader {
     uint32_t u;
     if (!Unsigned(u, 4)) return false;
     v = static_cast<int32_t>(u);
+    return true;
+  }
+  // `out.size()` int32 fields.
+  bool Ints(std::span<int32_t> out) {
+    if (Remaining() / 4 < out.size()) return false;
+    const uint8_t* p = data_.data() + pos_;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!out.empty()) std::memcpy(out.data(), p, 4 * out.size());
+    } else {
+      for (size_t i = 0; i < out.size(); ++i, p += 4)
+        out[i] =
+            static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    }
+    pos_ += 4 * out.size();
     return true;
   }
   // `n` bytes in place, valid as long as the data.

@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/BlockPool.h"
 #include "base/NameMap.h"
 
 namespace velmora {
@@ -54,14 +56,18 @@ struct UninitialisedAllocator : std::allocator<T> {
 using ScenarioCode = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct ScenarioLabel {
+  ScenarioLabel(std::string_view n, int32_t o) : offset(o), name(n) {}
+
   int32_t offset = 0;     // code offset of the label's own label record (type 90)
   int32_t readCount = 0;  // messages of this label that the reader has reached
   std::string name;       // full name "file@label", at most 63 bytes
-  // Code offsets where the label's messages begin: just after the label
-  // record, then just after each end-of-message record of the label.
-  std::vector<int32_t> messageStarts;
+  // Code offsets where the label's messages begin (just after the label
+  // record, then just after each end-of-message record of the label) are
+  // kept by the image: CScenarioCompile::MessageStarts.
+  uint32_t firstMessageStart = 0;
+  int32_t messageStartCount = 0;
 
-  int32_t MessageStartCount() const { return static_cast<int32_t>(messageStarts.size()); }
+  int32_t MessageStartCount() const { return messageStartCount; }
 };
 
 // Record types below the command opcodes.
@@ -97,12 +103,40 @@ class CScenarioCompile {
   // Every variable name that an assignment mentions; consumed (emptied) by
   // the first interpreter context made over the image.
   std::vector<std::string> variableNames;
-  // Labels by full name (1024 buckets); the map owns them.
-  CNameMap<ScenarioLabel> labels{1024, true};
+  // Labels by full name (1024 buckets). They live in the image (AddLabel);
+  // the table points to them.
+  CNameMap<ScenarioLabel> labels{1024};
 
   ScenarioLabel* FindLabel(std::string_view name) const { return labels.Find(name); }
+  // Adds a label named `name` whose label record is at `offset`, with no
+  // message starts yet; null, adding nothing, when the table has the name.
+  ScenarioLabel* AddLabel(std::string_view name, int32_t offset);
+  // The code offsets where the messages of `label` begin.
+  std::span<const int32_t> MessageStarts(const ScenarioLabel& label) const {
+    return std::span<const int32_t>(messageStarts_)
+        .subspan(label.firstMessageStart, static_cast<size_t>(label.messageStartCount));
+  }
+  // Appends a message start to `label`; quickest for the label whose starts
+  // came last.
+  void AddMessageStart(ScenarioLabel& label, int32_t start);
   // Empties code, labels and variable names.
   void ClearImage();
+
+  // Adds many labels at once (loading a file), with the same result as
+  // AddLabel for each, in time that does not grow with the table's chains.
+  // The image must not change otherwise while one is used.
+  class LabelLoader {
+   public:
+    LabelLoader(CScenarioCompile& image, size_t expected);
+    ScenarioLabel* Add(std::string_view name, int32_t offset);
+    // Places for the `count` message starts of `label`, the label added
+    // last, to be filled in.
+    std::span<int32_t> NewMessageStarts(ScenarioLabel& label, size_t count);
+
+   private:
+    CScenarioCompile& image_;
+    CNameMap<ScenarioLabel>::BulkInserter table_;
+  };
 
   // Reads the record at `offset` into `record`. Returns the bytes consumed
   // (8 + length), or 0 when no whole record starts there (offset outside the
@@ -139,6 +173,9 @@ class CScenarioCompile {
  private:
   struct CompilerState;
   friend struct CompilerState;
+
+  CBlockPool<ScenarioLabel> labelStore_;
+  std::vector<int32_t> messageStarts_;
 
   std::vector<std::string> errors_;
   int errorCount_ = 0;

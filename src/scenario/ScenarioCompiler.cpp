@@ -708,7 +708,7 @@ struct CScenarioCompile::CompilerState {
   void EndOfMessage() {
     WriteRecord(kRecordEndOfMessage, "");
     if (label) {
-      label->messageStarts.push_back(OutputPosition());
+      self.AddMessageStart(*label, OutputPosition());
     } else {
       ReportError(kMsgNoLabel);
     }
@@ -800,16 +800,13 @@ struct CScenarioCompile::CompilerState {
   void DefineLabel(const std::string& name) {
     std::string full = hasFile ? currentFile + "@" + name : name + "@" + name;
     if (full.size() > kMaxLabelNameLength) full.resize(kMaxLabelNameLength);
-    auto entry = std::make_unique<ScenarioLabel>();
-    entry->name = full;
-    entry->offset = OutputPosition();
+    const int32_t offset = OutputPosition();
     WriteRecord(kRecordLabel, full);
-    if (self.labels.Insert(full, entry.get())) {
-      entry->messageStarts.push_back(OutputPosition());
-      label = entry.release();
+    label = self.AddLabel(full, offset);
+    if (label) {
+      self.AddMessageStart(*label, OutputPosition());
     } else {
       ReportError(kMsgLabelCollision);
-      label = nullptr;
     }
   }
 

@@ -334,7 +334,7 @@ bool CScenarioContext::ReadState(std::span<const uint8_t> data, size_t& pos) {
   record = ScenarioRecord{};
   position = 0;
   if (const ScenarioLabel* found = hasLabel_ ? image_->FindLabel(labelName_) : nullptr) {
-    if (index >= 0 && index < found->MessageStartCount()) position = found->messageStarts[size_t(index)];
+    if (index >= 0 && index < found->MessageStartCount()) position = image_->MessageStarts(*found)[size_t(index)];
   }
   for (const auto& [name, value] : variables) SetVariable(name, value);
   pos = p;

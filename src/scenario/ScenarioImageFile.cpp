@@ -10,7 +10,7 @@
 
 #include "base/MersenneTwister.h"
 #include "platform/Files.h"
-#include "platform/Thread.h"
+#include "platform/HelperThread.h"
 #include "scenario/FieldReader.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioKeystream.h"
@@ -54,7 +54,7 @@ bool ParseHeader(CScenarioCompile& image, FieldReader& in, std::string* error, i
   // An entry takes at least 16 bytes.
   if (labelCount > 0 && static_cast<size_t>(labelCount) > in.Remaining() / 16)
     return Fail(image, error, "label count larger than the file");
-  CNameMap<ScenarioLabel>::BulkInserter labels(image.labels, static_cast<size_t>(std::max(labelCount, 0)));
+  CScenarioCompile::LabelLoader labels(image, static_cast<size_t>(std::max(labelCount, 0)));
   for (int32_t i = 0; i < labelCount; ++i) {
     int32_t offset, startCount, nameLength, m;
     const uint8_t* bytes;
@@ -65,18 +65,19 @@ bool ParseHeader(CScenarioCompile& image, FieldReader& in, std::string* error, i
     if (static_cast<size_t>(nameLength) > kMaxLabelNameLength)
       return Fail(image, error, "label " + std::to_string(i) + " has a name longer than 63 bytes");
     if (!in.Bytes(static_cast<size_t>(nameLength), bytes)) return Fail(image, error, "truncated label name");
-    std::string name(reinterpret_cast<const char*>(bytes), static_cast<size_t>(nameLength));
+    std::string_view name(reinterpret_cast<const char*>(bytes), static_cast<size_t>(nameLength));
     if (!in.Int(m)) return Fail(image, error, "truncated label entry");
     if (m < 0 || static_cast<size_t>(m) > in.Remaining() / 4)
-      return Fail(image, error, "label " + name + " has a bad message-start count");
-    if (m != startCount) return Fail(image, error, "label " + name + " has inconsistent message-start counts");
-    auto label = std::make_unique<ScenarioLabel>();
-    label->offset = offset;
-    label->name = std::move(name);
-    label->messageStarts.resize(static_cast<size_t>(m));
-    for (int32_t k = 0; k < m; ++k) in.Int(label->messageStarts[static_cast<size_t>(k)]);
+      return Fail(image, error, "label " + std::string(name) + " has a bad message-start count");
+    if (m != startCount)
+      return Fail(image, error, "label " + std::string(name) + " has inconsistent message-start counts");
     // The first label of a name stays; a later one is dropped whole.
-    if (labels.Insert(label->name, label.get())) label.release();
+    // (m fits: it was checked against the bytes left.)
+    if (ScenarioLabel* label = labels.Add(name, offset)) {
+      in.Ints(labels.NewMessageStarts(*label, static_cast<size_t>(m)));
+    } else {
+      in.Bytes(4 * static_cast<size_t>(m), bytes);
+    }
   }
 
   if (!in.Int(codeLength)) return Fail(image, error, "truncated code length");
@@ -155,13 +156,27 @@ void ReportDamaged(const std::string& path, const std::string& error) {
 
 enum class Streamed { Loaded, Damaged, ReadPlainly };
 
+// The first part of a large file, read before the code's place is known
+// (not zeroed first either).
+using HeadBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 // Loads a large file: the plain sections first, then the code straight
 // into its own array, deciphered behind the read (ScenarioCodeDecipher); this
 // thread then parses the plain sections and helps to decipher. ReadPlainly
 // when the file is not as its size promised (short, grown, with bytes after
 // the code, or damaged before the code); the plain path then says why.
 Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const std::string& path) {
-  std::vector<uint8_t> head;
+  ScenarioCodeDecipher decipher;
+  platform::HelperJob worker;
+  // Asked first: the helper wakes while the head is read.
+  bool threaded = worker.Start([&] { decipher.RunFront(); });
+  auto readPlainly = [&] {
+    decipher.Abandon();
+    worker.Wait();  // before the array goes
+    image.ClearImage();
+    return Streamed::ReadPlainly;
+  };
+  HeadBytes head;
   size_t have = 0;
   auto readInto = [&](uint8_t* to, size_t& done, size_t end) {
     while (done < end) {
@@ -175,41 +190,34 @@ Streamed LoadStreamed(CScenarioCompile& image, std::FILE* f, size_t size, const 
   size_t offset = 0, length = 0;
   for (size_t want = std::min(size, kReadChunk);; want = std::min(size, 2 * want)) {
     head.resize(want);
-    if (!readInto(head.data(), have, want)) return Streamed::ReadPlainly;
+    if (!readInto(head.data(), have, want)) return readPlainly();
     CodeSearch search = FindCode(head.data(), have, size, offset, length);
     if (search == CodeSearch::Found) break;
-    if (search == CodeSearch::Damaged || have == size) return Streamed::ReadPlainly;
+    if (search == CodeSearch::Damaged || have == size) return readPlainly();
   }
-  if (offset + length != size) return Streamed::ReadPlainly;
+  if (offset + length != size) return readPlainly();
 
   ScenarioCode code(length);  // not zeroed: the file fills it
   size_t got = std::min(have - offset, length);
   std::memcpy(code.data(), head.data() + offset, got);
   head.resize(offset);
-  ScenarioCodeDecipher decipher(code.data(), code.size());
+  decipher.Begin(code.data(), code.size());
   decipher.Arrived(got);
-  platform::Thread worker;
-  bool threaded = worker.Start([&] { decipher.RunFront(); });
   bool complete = true;
   while (complete && got < length) {
     complete = readInto(code.data(), got, std::min(length, got + kReadChunk));
     decipher.Arrived(got);
   }
-  if (!complete || std::fgetc(f) != EOF) {
-    decipher.Abandon();
-    worker.Join();  // before the array goes
-    image.ClearImage();
-    return Streamed::ReadPlainly;
-  }
+  if (!complete || std::fgetc(f) != EOF) return readPlainly();
   // The plain sections, then segments from the back.
-  FieldReader in(head);
+  FieldReader in(std::span<const uint8_t>(head.data(), head.size()));
   std::string error;
   int32_t headerCodeLength;
   bool parsed = ParseHeader(image, in, &error, headerCodeLength);
   if (!parsed) decipher.Abandon();
   if (!threaded) decipher.RunFront();
   decipher.RunBack();
-  worker.Join();
+  worker.Wait();
   if (!parsed) {
     ReportDamaged(path, error);
     return Streamed::Damaged;
@@ -274,7 +282,7 @@ std::vector<uint8_t> SerializeScenarioImage(const CScenarioCompile& image) {
     PutField(out, static_cast<uint32_t>(label->name.size()), 4);
     out.insert(out.end(), label->name.begin(), label->name.end());
     PutField(out, static_cast<uint32_t>(label->MessageStartCount()), 4);
-    for (int32_t start : label->messageStarts) PutField(out, static_cast<uint32_t>(start), 4);
+    for (int32_t start : image.MessageStarts(*label)) PutField(out, static_cast<uint32_t>(start), 4);
   });
   int32_t codeLength = image.codeLength;
   PutField(out, static_cast<uint32_t>(codeLength), 4);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/HelperThread.h"
 #include "scenario/ScenarioImageFile.h"
 
 namespace velmora {
@@ -27,11 +28,13 @@ CMersenneTwister ScenarioKeystreamAt(size_t segment) {
   return CMersenneTwister::FromState(std::span<const uint32_t, CMersenneTwister::kStateSize>(kPlaces[place]));
 }
 
-ScenarioCodeDecipher::ScenarioCodeDecipher(uint8_t* code, size_t size)
-    : code_(code),
-      size_(size),
-      segments_(std::min((size + kScenarioKeySegmentBytes - 1) / kScenarioKeySegmentBytes, kScenarioKeyPlaces + 1)),
-      back_(segments_) {}
+void ScenarioCodeDecipher::Begin(uint8_t* code, size_t size) {
+  code_ = code;
+  size_ = size;
+  segments_ = std::min((size + kScenarioKeySegmentBytes - 1) / kScenarioKeySegmentBytes, kScenarioKeyPlaces + 1);
+  back_ = segments_;
+  Arrived(0);
+}
 
 void ScenarioCodeDecipher::Arrived(size_t bytes) {
   size_t now = have_.load(std::memory_order_relaxed);
@@ -46,6 +49,9 @@ void ScenarioCodeDecipher::Abandon() {
 }
 
 void ScenarioCodeDecipher::RunFront() {
+  size_t have = have_.load(std::memory_order_acquire);
+  if (have == kNotBegun) have = platform::WaitForChange(have_, kNotBegun);
+  if (have == kAbandoned) return;
   while (auto segment = Claim(true)) Decipher(*segment);
 }
 

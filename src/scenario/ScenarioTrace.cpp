@@ -140,7 +140,7 @@ std::string DumpScenario(const CScenarioCompile& image) {
   out += "LABELS\t" + std::to_string(image.labels.Count()) + "\n";
   image.labels.ForEach([&](std::string_view, const ScenarioLabel* label) {
     out += "  " + EscapeTraceText(label->name) + "\toffset " + std::to_string(label->offset) + "\tmessages";
-    for (int32_t start : label->messageStarts) {
+    for (int32_t start : image.MessageStarts(*label)) {
       out += ' ';
       out += std::to_string(start);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
@@ -118,14 +119,15 @@ TEST(ScenarioCompiler, RecordsLabelsAndVariables) {
   EXPECT_EQ(image.variableNames, (std::vector<std::string>{"x", "y"}));
   const ScenarioLabel* start = image.FindLabel("main@start");
   ASSERT_NE(start, nullptr);
-  ASSERT_EQ(start->messageStarts.size(), 2u);
+  std::span<const int32_t> starts = image.MessageStarts(*start);
+  ASSERT_EQ(starts.size(), 2u);
   ScenarioRecord record;
   EXPECT_EQ(image.ReadRecord(start->offset, record), 8 + 10);
   EXPECT_EQ(record.type, kRecordLabel);
   EXPECT_EQ(record.data, "main@start");
-  EXPECT_EQ(start->messageStarts[0], start->offset + 18);
+  EXPECT_EQ(starts[0], start->offset + 18);
   // The second start follows the end-of-message record of the blank line.
-  ASSERT_GT(image.ReadRecord(start->messageStarts[1] - 8, record), 0);
+  ASSERT_GT(image.ReadRecord(starts[1] - 8, record), 0);
   EXPECT_EQ(record.type, kRecordEndOfMessage);
   EXPECT_NE(image.FindLabel("main@main"), nullptr);
   EXPECT_NE(image.FindLabel("other@other"), nullptr);  // read once though named twice

@@ -178,9 +178,7 @@ TEST(ScenarioContext, ReadMarksFollowTheMessagesPassed) {
   EXPECT_TRUE(context.IsCurrentMessageRead());
 
   // A label without message starts counts as read; a nested context always.
-  auto empty = std::make_unique<ScenarioLabel>();
-  empty->name = "f@empty";
-  context.Image().labels.Insert("f@empty", empty.release());
+  context.Image().AddLabel("f@empty", 0);
   context.SetLabel("f@empty");
   EXPECT_TRUE(context.IsCurrentMessageRead());
 }
@@ -200,7 +198,7 @@ TEST(ScenarioContext, StateBlockRoundTrip) {
   EXPECT_EQ(block.size(), 36u);
 
   auto image = ThreeMessageLabel().Build();
-  int32_t start2 = image->FindLabel("f@a")->messageStarts[2];
+  int32_t start2 = image->MessageStarts(*image->FindLabel("f@a"))[2];
   CScenarioContext loaded(std::move(image));
   loaded.SetStoresProgress(false);  // no progress files for this test
   loaded.SetVariable("z", 3);       // not in the block: stays

@@ -24,15 +24,8 @@ std::unique_ptr<CScenarioCompile> SampleImage() {
   auto image = b.Build();
   // A label without message starts, and two names differing only in case
   // whose byte sums fall into different chains.
-  auto empty = std::make_unique<ScenarioLabel>();
-  empty->name = "a@empty";
-  image->labels.Insert("a@empty", empty.release());
-  for (const char* name : {"a@Case", "a@case"}) {
-    auto label = std::make_unique<ScenarioLabel>();
-    label->name = name;
-    label->offset = 7;
-    image->labels.Insert(name, label.release());
-  }
+  ImageBuilder::AddLabel(*image, "a@empty", 0);
+  for (const char* name : {"a@Case", "a@case"}) ImageBuilder::AddLabel(*image, name, 7);
   return image;
 }
 
@@ -52,10 +45,10 @@ TEST(ScenarioImageFile, RoundTripKeepsEverySection) {
     ASSERT_NE(other, nullptr) << key;
     EXPECT_EQ(other->name, label->name);
     EXPECT_EQ(other->offset, label->offset);
-    EXPECT_EQ(other->messageStarts, label->messageStarts);
+    EXPECT_TRUE(std::ranges::equal(loaded.MessageStarts(*other), image->MessageStarts(*label)));
     EXPECT_EQ(other->readCount, 0);
   });
-  EXPECT_TRUE(loaded.FindLabel("a@empty")->messageStarts.empty());
+  EXPECT_TRUE(loaded.MessageStarts(*loaded.FindLabel("a@empty")).empty());
   EXPECT_EQ(loaded.FindLabel("a@Case")->name, "a@Case");
   EXPECT_EQ(loaded.FindLabel("a@case")->name, "a@case");
 }
@@ -94,7 +87,7 @@ TEST(ScenarioImageFile, DuplicateLabelKeepsTheFirstEntryWhole) {
   ASSERT_TRUE(ParseScenarioImage(image, bytes.data(), bytes.size()));
   ASSERT_EQ(image.labels.Count(), 1u);
   EXPECT_EQ(image.FindLabel("f@l")->offset, 10);
-  EXPECT_EQ(image.FindLabel("f@l")->messageStarts, std::vector<int32_t>{11});
+  EXPECT_TRUE(std::ranges::equal(image.MessageStarts(*image.FindLabel("f@l")), std::vector<int32_t>{11}));
   EXPECT_EQ(image.codeLength, 0);
 }
 
@@ -201,14 +194,14 @@ TEST(ScenarioImageFile, LargeFilesLoadAsTheirBytesParse) {
     ImageBuilder b;
     b.Record(kRecordText, std::string(codeBytes - 8, 'c'));
     auto image = b.Build();
-    auto label = std::make_unique<ScenarioLabel>();
-    label->name = "a@many";
-    for (int32_t i = 0; i < 300000; ++i) label->messageStarts.push_back(i % 97);
-    image->labels.Insert("a@many", label.release());
+    std::vector<int32_t> starts(300000);
+    for (int32_t i = 0; i < 300000; ++i) starts[size_t(i)] = i % 97;
+    ImageBuilder::AddLabel(*image, "a@many", 0, starts);
     return SerializeScenarioImage(*image);
   };
   ImageBuilder many;
-  many.Label("a@l").Record(kRecordTextRun, std::string(3 * kScenarioKeySegmentBytes + 12345, 's')).Page();
+  const size_t manyBytes = std::max<size_t>(3 * kScenarioKeySegmentBytes, 1u << 20) + 12345;
+  many.Label("a@l").Record(kRecordTextRun, std::string(manyBytes, 's')).Page();
   std::vector<uint8_t> severalSegments = SerializeScenarioImage(*many.Build());
   std::vector<uint8_t> trailing = longCode("a@l");
   trailing.insert(trailing.end(), 1000, 0xEE);
@@ -252,7 +245,7 @@ TEST(ScenarioImageFile, LargeFilesLoadAsTheirBytesParse) {
       const ScenarioLabel* other = loaded.FindLabel(key);
       ASSERT_NE(other, nullptr) << c.what << ": " << key;
       EXPECT_EQ(other->offset, label->offset) << c.what;
-      EXPECT_EQ(other->messageStarts, label->messageStarts) << c.what;
+      EXPECT_TRUE(std::ranges::equal(loaded.MessageStarts(*other), parsed.MessageStarts(*label))) << c.what;
     });
   }
 }
@@ -284,7 +277,8 @@ TEST(ScenarioImageFile, KeystreamFromAFixedPlaceIsTheKeystreamThatFarOn) {
 
 // Code that comes in small steps, with pauses in which the worker runs out
 // of bytes and makes keystream ahead: every byte is deciphered exactly once,
-// with its own keystream byte.
+// with its own keystream byte. The worker starts before the code has a
+// place.
 TEST(ScenarioImageFile, CodeIsDecipheredRightWhileItTricklesIn) {
   const size_t size = 2 * kScenarioKeySegmentBytes + 54321;
   std::vector<uint8_t> plain(size), code(size);
@@ -292,8 +286,10 @@ TEST(ScenarioImageFile, CodeIsDecipheredRightWhileItTricklesIn) {
   CMersenneTwister keystream(kScenarioKeySeed);
   keystream.XorLowBytes(plain.data(), code.data(), size);
 
-  ScenarioCodeDecipher decipher(code.data(), size);
+  ScenarioCodeDecipher decipher;
   std::thread worker([&] { decipher.RunFront(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  decipher.Begin(code.data(), size);
   for (size_t have = 0; have < size;) {
     have = std::min(size, have + 30000 + (have / 30000) % 5 * 7001);
     decipher.Arrived(have);
@@ -302,6 +298,37 @@ TEST(ScenarioImageFile, CodeIsDecipheredRightWhileItTricklesIn) {
   decipher.RunBack();
   worker.join();
   EXPECT_TRUE(code == plain);
+
+  // Given up before the code had a place: the worker returns.
+  ScenarioCodeDecipher abandoned;
+  std::thread waiting([&] { abandoned.RunFront(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  abandoned.Abandon();
+  waiting.join();
+}
+
+// Message starts given to labels in turns stay with their labels; a name
+// that is taken adds nothing; a cleared image takes labels again.
+TEST(ScenarioImageFile, LabelsKeepTheirMessageStarts) {
+  CScenarioCompile image;
+  ScenarioLabel* a = image.AddLabel("f@a", 0);
+  ScenarioLabel* b = image.AddLabel("f@b", 50);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(image.AddLabel("f@a", 9), nullptr);
+  for (int32_t i = 1; i <= 3; ++i) {
+    image.AddMessageStart(*a, i);
+    image.AddMessageStart(*b, 50 + i);
+    image.AddMessageStart(*a, 10 + i);
+  }
+  EXPECT_TRUE(std::ranges::equal(image.MessageStarts(*a), std::vector<int32_t>{1, 11, 2, 12, 3, 13}));
+  EXPECT_TRUE(std::ranges::equal(image.MessageStarts(*b), std::vector<int32_t>{51, 52, 53}));
+  EXPECT_EQ(image.labels.Count(), 2u);
+  EXPECT_EQ(image.FindLabel("f@a")->offset, 0);
+  image.ClearImage();
+  EXPECT_EQ(image.FindLabel("f@a"), nullptr);
+  ScenarioLabel* again = image.AddLabel("f@a", 4);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(image.MessageStarts(*again).empty());
 }
 
 TEST(ScenarioImageFile, ReadRecordRefusesRecordsPastTheCode) {

@@ -26,19 +26,16 @@ class ImageBuilder {
     return *this;
   }
   ImageBuilder& Label(const std::string& name) {
-    auto label = std::make_unique<ScenarioLabel>();
-    label->name = name;
-    label->offset = Offset();
+    LabelEntry label{name, Offset(), {}};
     Record(kRecordLabel, name);
-    label->messageStarts.push_back(Offset());
-    current_ = label.get();
+    label.starts.push_back(Offset());
     labels_.push_back(std::move(label));
     return *this;
   }
   // End of a message (69) and its message start.
   ImageBuilder& Page() {
     Record(kRecordEndOfMessage);
-    if (current_) current_->messageStarts.push_back(Offset());
+    if (!labels_.empty()) labels_.back().starts.push_back(Offset());
     return *this;
   }
   ImageBuilder& Command(int32_t opcode, const std::string& args = "") { return Record(opcode, args); }
@@ -57,12 +54,18 @@ class ImageBuilder {
     image->code.assign(code_.begin(), code_.end());
     image->codeLength = Offset();
     image->variableNames = variables_;
-    for (auto& label : labels_) {
-      auto copy = std::make_unique<ScenarioLabel>(*label);
-      std::string key = copy->name;
-      if (image->labels.Insert(key, copy.get())) copy.release();
-    }
+    for (const LabelEntry& entry : labels_) AddLabel(*image, entry.name, entry.offset, entry.starts);
     return image;
+  }
+
+  // Adds a label with its message starts to an image; false when the image
+  // has the name.
+  static bool AddLabel(CScenarioCompile& image, const std::string& name, int32_t offset,
+                       const std::vector<int32_t>& starts = {}) {
+    ScenarioLabel* label = image.AddLabel(name, offset);
+    if (!label) return false;
+    for (int32_t start : starts) image.AddMessageStart(*label, start);
+    return true;
   }
 
   static std::string EncodeItems(const std::vector<std::pair<int32_t, std::string>>& items) {
@@ -82,8 +85,12 @@ class ImageBuilder {
     for (int i = 0; i < 4; ++i) code_.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   }
   std::vector<uint8_t> code_;
-  std::vector<std::unique_ptr<ScenarioLabel>> labels_;
-  ScenarioLabel* current_ = nullptr;
+  struct LabelEntry {
+    std::string name;
+    int32_t offset;
+    std::vector<int32_t> starts;
+  };
+  std::vector<LabelEntry> labels_;
   std::vector<std::string> variables_;
 };
 
