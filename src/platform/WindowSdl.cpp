@@ -709,7 +709,14 @@ class SdlWindow final : public Window {
       SDL_Event e;
       // The game goes on drawing behind the box.
       ShowPicture(false);
-      if (!SDL_WaitEventTimeout(&e, 15)) continue;
+      if (!SDL_PollEvent(&e)) {
+        // Not the library's own waiting: while a thread waits there, an
+        // event that another thread adds sends a wake-up to the box's
+        // window over a second connection, and when the box has just gone
+        // the window system's error ends the process.
+        WaitForMessage(15);
+        continue;
+      }
       switch (e.type) {
         case SDL_WINDOWEVENT:
           if (e.window.windowID == boxId && e.window.event == SDL_WINDOWEVENT_CLOSE) result = escapeResult;
