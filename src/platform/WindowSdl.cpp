@@ -710,10 +710,10 @@ class SdlWindow final : public Window {
       // The game goes on drawing behind the box.
       ShowPicture(false);
       if (!SDL_PollEvent(&e)) {
-        // Not the library's own waiting: while a thread waits there, an
-        // event that another thread adds sends a wake-up to the box's
-        // window over a second connection, and when the box has just gone
-        // the window system's error ends the process.
+        // Not the library's own waiting: for every event that comes in
+        // while it waits, it sends a wake-up to the newest window (the box)
+        // over a second connection, and when the box has gone by the time
+        // that arrives, the window system's error ends the process.
         WaitForMessage(15);
         continue;
       }
