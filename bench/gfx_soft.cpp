@@ -4,26 +4,17 @@
 // within 1.5 x BM_PlainBlendLoop.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "BlendedQuadScene.h"
 #include "platform/SoftRenderDevice.h"
 
 using namespace velmora::platform;
 
 namespace {
 
-constexpr int kW = 1024, kH = 576;
-
-std::vector<uint32_t> Picture(uint32_t seed) {
-  std::vector<uint32_t> p(kW * kH);
-  uint32_t s = seed;
-  for (auto& px : p) {
-    s = s * 1664525u + 1013904223u;
-    px = s;
-  }
-  return p;
-}
+constexpr int kW = velmora::bench::kSceneWidth, kH = velmora::bench::kSceneHeight;
 
 inline uint32_t Div255(uint32_t x) {
   x += 128;
@@ -31,7 +22,7 @@ inline uint32_t Div255(uint32_t x) {
 }
 
 void BM_PlainBlendLoop(benchmark::State& state) {
-  auto src = Picture(1), dst = Picture(2);
+  auto src = velmora::bench::ScenePicture(1), dst = velmora::bench::ScenePicture(2);
   for (auto _ : state) {
     uint32_t* d = dst.data();
     const uint32_t* s = src.data();
@@ -49,37 +40,18 @@ void BM_PlainBlendLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBlendLoop)->Unit(benchmark::kMillisecond);
 
+// The reference device with the shared scene.
 struct Scene {
   RenderDeviceParams params;
   std::unique_ptr<SoftRenderDevice> dev;
-  std::unique_ptr<RenderTexture> target, texture;
+  std::unique_ptr<velmora::bench::BlendedQuadScene> quad;
   Scene() {
     params.backBufferWidth = kW;
     params.backBufferHeight = kH;
     dev = std::make_unique<SoftRenderDevice>(params);
-    target = dev->CreateTexture(kW, kH, TextureFormat::X8R8G8B8, TexturePool::Default, TextureUsage::RenderTarget);
-    texture = dev->CreateTexture(kW, kH, TextureFormat::A8R8G8B8, TexturePool::Managed, TextureUsage::None);
-    uint8_t* bits;
-    int pitch;
-    texture->Lock(&bits, &pitch);
-    auto pic = Picture(1);
-    std::memcpy(bits, pic.data(), pic.size() * 4);
-    texture->Unlock();
-    dev->SetRenderTarget(target.get());
-    dev->SetZEnable(false);
-    dev->SetAlphaBlendEnable(true);
-    dev->SetBlend(BlendOp::Add, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
-    dev->SetTextureStage(0, TextureStage::Modulate());
-    dev->SetSamplerFilter(0, TextureFilter::Point, TextureFilter::Point, TextureFilter::None);
-    dev->SetTexture(0, texture.get());
+    quad = std::make_unique<velmora::bench::BlendedQuadScene>(*dev);
   }
-  void Layer() {
-    TransformedVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0},
-                              {kW - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0, 0, 0},
-                              {kW - 0.5f, kH - 0.5f, 0, 1, 0xFFFFFFFF, 1, 1, 0, 0},
-                              {-0.5f, kH - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1, 0, 0}};
-    dev->Draw(PrimitiveType::TriangleFan, v, 4);
-  }
+  void Layer() { quad->Layer(); }
 };
 
 void BM_SoftQuad(benchmark::State& state) {
