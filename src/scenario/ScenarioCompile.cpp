@@ -20,10 +20,13 @@ void CScenarioCompile::ClearImage() {
 }
 
 ScenarioLabel* CScenarioCompile::AddLabel(std::string_view name, int32_t offset) {
-  if (labels.Contains(name)) return nullptr;
   ScenarioLabel* label = labelStore_.Make(name, offset);
+  // Insert looks the name up itself; a taken name is rare (a compile error).
+  if (!labels.Insert(name, label)) {
+    labelStore_.Destroy(label);
+    return nullptr;
+  }
   label->firstMessageStart = static_cast<uint32_t>(messageStarts_.size());
-  labels.Insert(name, label);
   return label;
 }
 
