@@ -4,32 +4,25 @@
 #include <cstring>
 
 #include "platform/AudioMixer.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
 namespace velmora::platform {
 
-namespace {
-
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
-
 bool WriteWavFile(const std::string& path, const PcmFormat& format, const void* data, uint32_t bytes) {
   std::string header = "RIFF";
-  PutLe(header, 36 + bytes, 4);
+  PutField(header, 36 + bytes, 4);
   header += "WAVEfmt ";
-  PutLe(header, 16, 4);
-  PutLe(header, 1, 2);  // PCM
-  PutLe(header, format.channels, 2);
-  PutLe(header, format.samplesPerSec, 4);
-  PutLe(header, format.AvgBytesPerSec(), 4);
-  PutLe(header, format.BlockAlign(), 2);
-  PutLe(header, format.bitsPerSample, 2);
+  PutField(header, 16, 4);
+  PutField(header, 1, 2);  // PCM
+  PutField(header, format.channels, 2);
+  PutField(header, format.samplesPerSec, 4);
+  PutField(header, format.AvgBytesPerSec(), 4);
+  PutField(header, format.BlockAlign(), 2);
+  PutField(header, format.bitsPerSample, 2);
   header += "data";
-  PutLe(header, bytes, 4);
+  PutField(header, bytes, 4);
   AtomicFileWriter writer;
   if (!writer.Open(path)) return false;
   if (!writer.Write(header.data(), header.size())) return false;

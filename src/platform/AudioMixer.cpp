@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace velmora::platform {
 
 bool PcmFormat::IsSupported() const {
@@ -169,8 +171,7 @@ class MixerBuffer final : public AudioBuffer {
   int32_t Sample(uint32_t frame, int channel, bool stereo, bool wide) const {
     const size_t index = static_cast<size_t>(frame) * (stereo ? 2 : 1) + channel;
     if (wide) {
-      const uint8_t* p = data_.data() + 2 * index;
-      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+      return static_cast<int16_t>(LoadLe16(data_.data() + 2 * index));
     }
     return (static_cast<int32_t>(data_[index]) - 128) << 8;
   }

@@ -7,16 +7,12 @@
 #include <cstring>
 
 #include "res/GameFile.h"
+#include "platform/ByteOrder.h"
 #include "res/ResourceStream.h"
 
 namespace velmora {
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint8_t LowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
 
@@ -39,8 +35,8 @@ PakReader::Entry PakReader::Table::At(const std::vector<uint8_t>& bytes, size_t 
   const void* nul = std::memchr(p, 0, kNameSize);
   size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : kNameSize;
   e.name = std::string_view(reinterpret_cast<const char*>(p), length);
-  e.first = ReadLe32(p + 32);
-  e.second = ReadLe32(p + 36);
+  e.first = platform::LoadLe32(p + 32);
+  e.second = platform::LoadLe32(p + 36);
   return e;
 }
 
@@ -79,7 +75,7 @@ bool PakReader::Open(std::string_view archivePath) {
     Close();
     return false;
   }
-  rootBase_ = ReadLe32(header + 4);
+  rootBase_ = platform::LoadLe32(header + 4);
   return true;
 }
 
@@ -137,14 +133,14 @@ bool PakReader::ReadTable(uint64_t offset, Table& table) {
   uint8_t count[4];
   if (!ReadAt(offset, count, 4)) return false;
   uint64_t pos = offset + 4;
-  uint64_t dirs = ReadLe32(count);
+  uint64_t dirs = platform::LoadLe32(count);
   if (dirs > (fileLength_ - pos) / kEntrySize) return false;
   table.dirs_.resize(static_cast<size_t>(dirs) * kEntrySize);
   if (!ReadAt(pos, table.dirs_.data(), table.dirs_.size())) return false;
   pos += table.dirs_.size();
   if (!ReadAt(pos, count, 4)) return false;
   pos += 4;
-  uint64_t files = ReadLe32(count);
+  uint64_t files = platform::LoadLe32(count);
   if (files > (fileLength_ - pos) / kEntrySize) return false;
   table.files_.resize(static_cast<size_t>(files) * kEntrySize);
   if (!ReadAt(pos, table.files_.data(), table.files_.size())) return false;

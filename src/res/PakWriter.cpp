@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "res/PakReader.h"
 #include "res/ResourceStream.h"
@@ -34,16 +35,12 @@ struct PakWriter::Sink {
 
 namespace {
 
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void PutEntry(std::vector<uint8_t>& out, const std::string& name, uint32_t first, uint32_t second) {
   uint8_t bytes[PakReader::kNameSize] = {};
   std::memcpy(bytes, name.data(), name.size());
   out.insert(out.end(), bytes, bytes + sizeof bytes);
-  PutLe32(out, first);
-  PutLe32(out, second);
+  platform::PutField(out, first, 4);
+  platform::PutField(out, second, 4);
 }
 
 void SetError(std::string* error, const std::string& message) {
@@ -185,13 +182,13 @@ bool PakWriter::Emit(Sink& sink, std::string* error) const {
   }
   std::vector<uint8_t> head;
   head.insert(head.end(), {'P', 'A', 'C', 'K'});
-  PutLe32(head, static_cast<uint32_t>(root_->dataBase));
+  platform::PutField(head, static_cast<uint32_t>(root_->dataBase), 4);
   for (Dir* d : order) {
-    PutLe32(head, static_cast<uint32_t>(d->dirs.size()));
+    platform::PutField(head, static_cast<uint32_t>(d->dirs.size()), 4);
     for (auto& sub : d->dirs) {
       PutEntry(head, sub->name, static_cast<uint32_t>(sub->tableOffset), static_cast<uint32_t>(sub->dataBase));
     }
-    PutLe32(head, static_cast<uint32_t>(d->files.size()));
+    platform::PutField(head, static_cast<uint32_t>(d->files.size()), 4);
     uint64_t rel = 0;
     for (const auto& f : d->files) {
       PutEntry(head, f.name, static_cast<uint32_t>(rel), static_cast<uint32_t>(f.size));

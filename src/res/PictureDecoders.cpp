@@ -6,16 +6,11 @@
 #include <cstring>
 
 #include "base/MersenneTwister.h"
+#include "platform/ByteOrder.h"
 
 namespace velmora {
 
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // --- PNG -------------------------------------------------------------------
 
@@ -146,9 +141,9 @@ DibPtr DecodeRlleImpl(const uint8_t* data, size_t size) {
     if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
     if (c != static_cast<uint8_t>(kMagic[i])) return nullptr;
   }
-  int width = Le16(data + 4);
-  int height = Le16(data + 6);
-  int bitCount = Le16(data + 8);
+  int width = platform::LoadLe16(data + 4);
+  int height = platform::LoadLe16(data + 6);
+  int bitCount = platform::LoadLe16(data + 8);
   uint8_t escape = data[10];
   if (bitCount != 24 && bitCount != 32) return nullptr;
   DibPtr dib = CreateDib(width, height, bitCount);
@@ -160,7 +155,7 @@ DibPtr DecodeRlleImpl(const uint8_t* data, size_t size) {
   size_t pos = kRlleHeaderSize;
   for (size_t channel = 0; channel < 3; ++channel) {
     if (size - pos < 4) return nullptr;
-    size_t length = Le32(data + pos);
+    size_t length = platform::LoadLe32(data + pos);
     pos += 4;
     if (length > size - pos) return nullptr;
     const uint8_t* code = data + pos;
@@ -201,20 +196,20 @@ DibPtr DecodeRlleImpl(const uint8_t* data, size_t size) {
 DibPtr DecodeBmpImpl(const uint8_t* data, size_t size) {
   constexpr size_t kFileHeader = 14;
   if (!data || size < kFileHeader + sizeof(BitmapInfoHeader) || data[0] != 'B' || data[1] != 'M') return nullptr;
-  uint32_t fileSize = Le32(data + 2);
-  uint32_t pixelOffset = Le32(data + 10);
+  uint32_t fileSize = platform::LoadLe32(data + 2);
+  uint32_t pixelOffset = platform::LoadLe32(data + 10);
   // The packed DIB is the next fileSize - 14 bytes (all the rest when the
   // field is 0 or larger than the file).
   size_t end = (fileSize != 0 && fileSize >= kFileHeader && fileSize <= size) ? fileSize : size;
   const uint8_t* h = data + kFileHeader;
   size_t available = end - kFileHeader;
   if (available < sizeof(BitmapInfoHeader)) return nullptr;
-  uint32_t headerSize = Le32(h);
-  int32_t width = static_cast<int32_t>(Le32(h + 4));
-  int32_t rawHeight = static_cast<int32_t>(Le32(h + 8));
-  int bitCount = Le16(h + 14);
-  uint32_t compression = Le32(h + 16);
-  uint32_t clrUsed = Le32(h + 32);
+  uint32_t headerSize = platform::LoadLe32(h);
+  int32_t width = static_cast<int32_t>(platform::LoadLe32(h + 4));
+  int32_t rawHeight = static_cast<int32_t>(platform::LoadLe32(h + 8));
+  int bitCount = platform::LoadLe16(h + 14);
+  uint32_t compression = platform::LoadLe32(h + 16);
+  uint32_t clrUsed = platform::LoadLe32(h + 32);
   if (headerSize < sizeof(BitmapInfoHeader) || headerSize > available || compression != 0) return nullptr;
   if (rawHeight == INT32_MIN) return nullptr;
   const bool topDown = rawHeight < 0;
@@ -285,7 +280,7 @@ void ScrambleIg2(uint8_t* data, size_t size, uint32_t seed, std::string_view pic
 
 DibPtr DecodeIg2(const uint8_t* data, size_t size, std::string_view pictureName) {
   if (!data || size < 5) return nullptr;
-  uint32_t seed = Le32(data);
+  uint32_t seed = platform::LoadLe32(data);
   uint8_t kind = data[4];
   if (kind != kIg2KindRlle && kind != kIg2KindNegatedPng) return nullptr;
   std::vector<uint8_t> bytes(data + 5, data + size);

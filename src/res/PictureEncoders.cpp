@@ -5,6 +5,7 @@
 #include <array>
 #include <csetjmp>
 
+#include "platform/ByteOrder.h"
 #include "res/PictureDecoders.h"
 
 namespace velmora {
@@ -37,14 +38,6 @@ bool RunPngEncode(PngEncode& state, const BitmapInfoHeader* picture, std::vector
   }
   png_write_end(state.png, nullptr);
   return true;
-}
-
-void PutLe16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 }  // namespace
@@ -82,9 +75,9 @@ std::vector<uint8_t> EncodeRlle(const BitmapInfoHeader* picture) {
     if (use[static_cast<size_t>(v)] < use[escape]) escape = static_cast<uint8_t>(v);
   }
   out.insert(out.end(), {'R', 'L', 'L', 'E'});
-  PutLe16(out, static_cast<uint16_t>(w));
-  PutLe16(out, static_cast<uint16_t>(h));
-  PutLe16(out, 24);
+  platform::PutField(out, static_cast<uint16_t>(w), 2);
+  platform::PutField(out, static_cast<uint16_t>(h), 2);
+  platform::PutField(out, 24, 2);
   out.push_back(escape);
   out.resize(kRlleHeaderSize, 0);
   for (size_t ch = 0; ch < 3; ++ch) {
@@ -107,7 +100,7 @@ std::vector<uint8_t> EncodeRlle(const BitmapInfoHeader* picture) {
       }
       i += run;
     }
-    PutLe32(out, static_cast<uint32_t>(codes.size()));
+    platform::PutField(out, static_cast<uint32_t>(codes.size()), 4);
     out.insert(out.end(), codes.begin(), codes.end());
   }
   return out;
@@ -129,7 +122,7 @@ std::vector<uint8_t> EncodeHse(const std::vector<uint8_t>& png) {
 std::vector<uint8_t> EncodeIg2(uint8_t kind, const std::vector<uint8_t>& payload, uint32_t seed,
                                std::string_view pictureName) {
   std::vector<uint8_t> out;
-  PutLe32(out, seed);
+  platform::PutField(out, seed, 4);
   out.push_back(kind);
   out.insert(out.end(), payload.begin(), payload.end());
   ScrambleIg2(out.data() + 5, out.size() - 5, seed, pictureName);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "platform/TextEncoding.h"
 
 namespace velmora {
@@ -289,9 +290,7 @@ std::vector<uint8_t> EncodeBmpFile(const BitmapInfoHeader* picture) {
   const uint32_t headerBytes = 14 + picture->biSize + 4 * picture->biClrUsed;
   const uint32_t fileSize = static_cast<uint32_t>(14 + dibSize);
   out.reserve(14 + dibSize);
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
+  auto put32 = [&](uint32_t v) { platform::PutField(out, v, 4); };
   out.push_back('B');
   out.push_back('M');
   put32(fileSize);

@@ -1,10 +1,13 @@
 #include "scenario/ConfigSettings.h"
 
 #include "base/NameMap.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
-#include "scenario/FieldReader.h"
 
 namespace velmora {
+
+using platform::FieldReader;
+using platform::PutField;
 
 namespace {
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "base/AppContext.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
-#include "scenario/FieldReader.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
 
 namespace velmora {
+
+using platform::FieldReader;
+using platform::PutField;
 
 namespace {
 

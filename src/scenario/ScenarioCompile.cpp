@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace velmora {
 
 CScenarioCompile::CScenarioCompile() = default;
@@ -74,11 +76,8 @@ int32_t CScenarioCompile::ReadRecord(int32_t offset, ScenarioRecord& record) con
   int64_t limit = std::min<int64_t>(codeLength, static_cast<int64_t>(code.size()));
   if (offset < 0 || int64_t{offset} + 8 > limit) return 0;
   const uint8_t* p = code.data() + offset;
-  auto field = [](const uint8_t* q) {
-    return static_cast<int32_t>(uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24);
-  };
-  int32_t type = field(p);
-  int32_t length = field(p + 4);
+  int32_t type = platform::LoadLeInt32(p);
+  int32_t length = platform::LoadLeInt32(p + 4);
   if (length < 0 || int64_t{offset} + 8 + length > limit) return 0;
   record.type = type;
   record.length = length;

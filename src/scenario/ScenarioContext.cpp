@@ -4,10 +4,13 @@
 #include <climits>
 #include <cstring>
 
-#include "scenario/FieldReader.h"
+#include "platform/ByteOrder.h"
 #include "scenario/ProgressFiles.h"
 
 namespace velmora {
+
+using platform::FieldReader;
+using platform::PutField;
 
 namespace {
 
@@ -102,21 +105,6 @@ int32_t Apply(int32_t kind, int32_t a, int32_t b) {
 
 std::string ItemText(const ExpressionItem& item) {
   return std::string(item.text, strnlen(item.text, sizeof item.text));
-}
-
-bool GetInt32(std::span<const uint8_t> data, size_t& pos, int32_t& value) {
-  if (data.size() - pos < 4) return false;
-  const uint8_t* p = data.data() + pos;
-  value = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-  pos += 4;
-  return true;
-}
-
-bool GetBytes(std::span<const uint8_t> data, size_t& pos, size_t count, std::string& out) {
-  if (data.size() - pos < count) return false;
-  out.assign(reinterpret_cast<const char*>(data.data() + pos), count);
-  pos += count;
-  return true;
 }
 
 }  // namespace
@@ -303,21 +291,18 @@ void CScenarioContext::WriteState(std::vector<uint8_t>& out) const {
 
 bool CScenarioContext::ReadState(std::span<const uint8_t> data, size_t& pos) {
   if (pos > data.size()) return false;
-  size_t p = pos;
+  FieldReader in(data.subspan(pos));
   int32_t titleLength, labelLength, index, count;
   std::string title, label;
-  if (!GetInt32(data, p, titleLength) || titleLength < 0 || !GetBytes(data, p, size_t(titleLength), title))
-    return false;
-  if (!GetInt32(data, p, labelLength) || labelLength < 0 || !GetBytes(data, p, size_t(labelLength), label))
-    return false;
-  if (!GetInt32(data, p, index) || !GetInt32(data, p, count) || count < 0) return false;
+  if (!in.Int(titleLength) || titleLength < 0 || !in.Bytes(size_t(titleLength), title)) return false;
+  if (!in.Int(labelLength) || labelLength < 0 || !in.Bytes(size_t(labelLength), label)) return false;
+  if (!in.Int(index) || !in.Int(count) || count < 0) return false;
   std::vector<std::pair<std::string, int32_t>> variables;
   for (int32_t i = 0; i < count; ++i) {
-    if (p >= data.size()) return false;
-    size_t length = data[p++];
+    uint32_t length;
     std::string name;
     int32_t value;
-    if (!GetBytes(data, p, length, name) || !GetInt32(data, p, value)) return false;
+    if (!in.Unsigned(length, 1) || !in.Bytes(length, name) || !in.Int(value)) return false;
     variables.emplace_back(std::move(name), value);
   }
 
@@ -337,7 +322,7 @@ bool CScenarioContext::ReadState(std::span<const uint8_t> data, size_t& pos) {
     if (index >= 0 && index < found->MessageStartCount()) position = image_->MessageStarts(*found)[size_t(index)];
   }
   for (const auto& [name, value] : variables) SetVariable(name, value);
-  pos = p;
+  pos = data.size() - in.Remaining();
   return true;
 }
 

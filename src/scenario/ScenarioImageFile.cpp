@@ -9,13 +9,16 @@
 #include <cstring>
 
 #include "base/MersenneTwister.h"
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/HelperThread.h"
-#include "scenario/FieldReader.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioKeystream.h"
 
 namespace velmora {
+
+using platform::FieldReader;
+using platform::PutField;
 
 namespace {
 
@@ -114,8 +117,7 @@ CodeSearch FindCode(const uint8_t* data, size_t available, size_t size, size_t& 
       starved = pos + 4 <= size;
       return false;
     }
-    const uint8_t* p = data + pos;
-    value = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    value = platform::LoadLeInt32(data + pos);
     pos += 4;
     return true;
   };

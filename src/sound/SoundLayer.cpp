@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "layer/ScreenList.h"
+#include "platform/ByteOrder.h"
 #include "sound/SoundInstance.h"
 
 namespace velmora {
@@ -26,14 +27,14 @@ bool MenuLoopActive() {
 
 bool PutBytes(FILE* file, const void* data, size_t size) { return std::fwrite(data, 1, size, file) == size; }
 bool PutU32(FILE* file, uint32_t value) {
-  const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t b[4];
+  platform::StoreLe32(b, value);
   return PutBytes(file, b, 4);
 }
 bool GetU32(FILE* file, uint32_t* value) {
   uint8_t b[4];
   if (std::fread(b, 1, 4, file) != 4) return false;
-  *value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  *value = platform::LoadLe32(b);
   return true;
 }
 

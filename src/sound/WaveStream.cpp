@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "base/NameMap.h"
+#include "platform/ByteOrder.h"
 
 namespace velmora {
 
-namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | (static_cast<uint32_t>(Le16(p + 2)) << 16); }
-
-}  // namespace
+using platform::LoadLe16;
+using platform::LoadLe32;
 
 CWaveStream::CWaveStream() : ISoundStream("wav", kWave) {}
 
@@ -35,14 +32,20 @@ bool CWaveStream::Open(std::string_view path) {
     stream_.Close();
     return false;
   }
-  const uint32_t chunkLength = Le32(word);
+  const uint32_t chunkLength = LoadLe32(word);
   uint8_t raw[18] = {};
   const uint32_t want = std::min<uint32_t>(chunkLength, sizeof raw);
   if (stream_.Read(raw, want) != static_cast<int>(want)) {
     stream_.Close();
     return false;
   }
-  format_ = WaveFormatEx{Le16(raw), Le16(raw + 2), Le32(raw + 4), Le32(raw + 8), Le16(raw + 12), Le16(raw + 14), 18};
+  format_ = WaveFormatEx{LoadLe16(raw),
+                         LoadLe16(raw + 2),
+                         LoadLe32(raw + 4),
+                         LoadLe32(raw + 8),
+                         LoadLe16(raw + 12),
+                         LoadLe16(raw + 14),
+                         18};
   // A format without whole frames cannot be played or sought.
   if (format_.nChannels == 0 || format_.nBlockAlign == 0 || format_.nSamplesPerSec == 0) {
     stream_.Close();
@@ -53,7 +56,7 @@ bool CWaveStream::Open(std::string_view path) {
     return false;
   }
   dataStart_ = stream_.Tell();
-  total_ = std::min(Le32(word), stream_.Size() - dataStart_);
+  total_ = std::min(LoadLe32(word), stream_.Size() - dataStart_);
   UpdateAtEnd();
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "base/AppTime.h"
 #include "platform/AudioDeviceNull.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr const char* kUsage = "decode RESOURCEPATH OUT.wav | play RESOURCEPATH OUT.wav MS [LOOPSTART LOOPEND]";
 
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 int SndDecode(const std::string& path, const std::string& outPath) {
   std::string gamePath = path;
   if (auto sjis = platform::Utf8ToSjis(path)) gamePath = *sjis;
@@ -39,17 +36,17 @@ int SndDecode(const std::string& path, const std::string& outPath) {
   // The format as the stream reports it, in a 16-byte "fmt " chunk.
   const WaveFormatEx& f = stream->Format();
   std::string header = "RIFF";
-  PutLe(header, static_cast<uint32_t>(36 + pcm.size()), 4);
+  platform::PutField(header, static_cast<uint32_t>(36 + pcm.size()), 4);
   header += "WAVEfmt ";
-  PutLe(header, 16, 4);
-  PutLe(header, f.wFormatTag, 2);
-  PutLe(header, f.nChannels, 2);
-  PutLe(header, f.nSamplesPerSec, 4);
-  PutLe(header, f.nAvgBytesPerSec, 4);
-  PutLe(header, f.nBlockAlign, 2);
-  PutLe(header, f.wBitsPerSample, 2);
+  platform::PutField(header, 16, 4);
+  platform::PutField(header, f.wFormatTag, 2);
+  platform::PutField(header, f.nChannels, 2);
+  platform::PutField(header, f.nSamplesPerSec, 4);
+  platform::PutField(header, f.nAvgBytesPerSec, 4);
+  platform::PutField(header, f.nBlockAlign, 2);
+  platform::PutField(header, f.wBitsPerSample, 2);
   header += "data";
-  PutLe(header, static_cast<uint32_t>(pcm.size()), 4);
+  platform::PutField(header, static_cast<uint32_t>(pcm.size()), 4);
   platform::AtomicFileWriter writer;
   if (!writer.Open(outPath) || !writer.Write(header.data(), header.size()) ||
       (!pcm.empty() && !writer.Write(pcm.data(), pcm.size())) || !writer.Commit()) {
