@@ -27,14 +27,6 @@ constexpr int kResetTries = 100;
 constexpr uint32_t kResetWaitMs = 10;
 constexpr int kTextureTries = 3;
 
-bool IsSoftwareRasterizerName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
-    if (name.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
 struct DVec3 {
   double x = 0, y = 0, z = 0;
 };
@@ -100,7 +92,7 @@ CGraphicsDevice::CGraphicsDevice(const GraphicsOptions& options) : options_(opti
         if (glTried) continue;
         glTried = true;
         if (CreateBackend("gl")) {
-          if (IsSoftwareRasterizerName(device_->Caps().name)) {
+          if (platform::IsSoftwareRasterizerName(device_->Caps().name)) {
             device_.reset();
             silent = true;  // the software OpenGL is slower than our own
             continue;

@@ -671,12 +671,7 @@ bool IsOpenGlSoftwareRenderer() {
   params.backBufferHeight = 9;
   auto device = CreateGlRenderDevice(params, nullptr);
   if (!device) return false;
-  std::string name = device->Caps().name;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
-    if (name.find(word) != std::string::npos) return true;
-  }
-  return false;
+  return IsSoftwareRasterizerName(device->Caps().name);
 }
 
 }  // namespace velmora::platform

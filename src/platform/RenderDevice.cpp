@@ -1,5 +1,8 @@
 #include "platform/RenderDevice.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/GlRenderDevice.h"
 #include "platform/SoftRenderDevice.h"
 
@@ -15,6 +18,15 @@ int BytesPerPixel(TextureFormat format) {
       return 2;
   }
   return 4;
+}
+
+bool IsSoftwareRasterizerName(std::string_view deviceName) {
+  std::string name(deviceName);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+    if (name.find(word) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<RenderDevice> CreateRenderDevice(const std::string& backend, const RenderDeviceParams& params,

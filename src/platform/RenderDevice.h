@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/RenderMath.h"
@@ -265,5 +266,7 @@ std::unique_ptr<RenderDevice> CreateRenderDevice(const std::string& backend, con
 // Whether the only OpenGL of this machine is itself a software rasterizer
 // (then `soft` is the faster device). False when no OpenGL can be had.
 bool IsOpenGlSoftwareRenderer();
+// Whether a device name (RenderCaps::name) names a software rasterizer.
+bool IsSoftwareRasterizerName(std::string_view deviceName);
 
 }  // namespace velmora::platform

@@ -8,25 +8,16 @@
 
 #include "res/GameFile.h"
 #include "platform/ByteOrder.h"
+#include "platform/TextEncoding.h"
 #include "res/ResourceStream.h"
 
 namespace velmora {
 
 namespace {
 
-uint8_t LowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
-
 constexpr size_t kWindowSize = 8192;
 
 }  // namespace
-
-bool PakNameEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(static_cast<uint8_t>(a[i])) != LowerAscii(static_cast<uint8_t>(b[i]))) return false;
-  }
-  return true;
-}
 
 PakReader::Entry PakReader::Table::At(const std::vector<uint8_t>& bytes, size_t i) {
   const uint8_t* p = bytes.data() + i * kEntrySize;
@@ -41,19 +32,14 @@ PakReader::Entry PakReader::Table::At(const std::vector<uint8_t>& bytes, size_t 
 }
 
 int PakReader::Table::Find(const std::vector<uint8_t>& bytes, size_t count, std::string_view name) {
-  if (name.size() > kNameSize) return -1;
+  // A stored name ends at its first NUL, so a name holding one matches none;
+  // one without can only match bytes without one.
+  if (name.size() > kNameSize || name.find('\0') != std::string_view::npos) return -1;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = bytes.data() + i * kEntrySize;
+    const char* p = reinterpret_cast<const char*>(bytes.data() + i * kEntrySize);
     // Cheap rejections first: the byte after the name must end it.
     if (name.size() < kNameSize && p[name.size()] != 0) continue;
-    bool same = true;
-    for (size_t k = 0; k < name.size(); ++k) {
-      if (p[k] == 0 || LowerAscii(p[k]) != LowerAscii(static_cast<uint8_t>(name[k]))) {
-        same = false;
-        break;
-      }
-    }
-    if (same) return static_cast<int>(i);
+    if (platform::EqualsAsciiNoCase(std::string_view(p, name.size()), name)) return static_cast<int>(i);
   }
   return -1;
 }

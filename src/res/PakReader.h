@@ -97,8 +97,4 @@ class PakReader {
   uint64_t windowOffset_ = 0;
 };
 
-// Compares two names as the archive does: ASCII letters without regard to
-// case, every other byte exactly.
-bool PakNameEquals(std::string_view a, std::string_view b);
-
 }  // namespace velmora

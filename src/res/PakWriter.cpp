@@ -8,6 +8,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/Files.h"
+#include "platform/TextEncoding.h"
 #include "res/PakReader.h"
 #include "res/ResourceStream.h"
 
@@ -85,7 +86,7 @@ PakWriter::Dir* PakWriter::FindOrAddDir(std::string_view innerDirPath, std::stri
     }
     Dir* next = nullptr;
     for (auto& d : dir->dirs) {
-      if (PakNameEquals(d->name, part)) {
+      if (platform::EqualsAsciiNoCase(d->name, part)) {
         if (d->name != part) {
           SetError(error, "folder names differ only in case: '" + d->name + "' and '" + std::string(part) + "'");
           return nullptr;
@@ -125,7 +126,7 @@ bool PakWriter::AddMember(std::string_view innerPath, std::vector<uint8_t> bytes
   Dir* dir = FindOrAddDir(dirPath, error);
   if (!dir) return false;
   for (const auto& f : dir->files) {
-    if (PakNameEquals(f.name, name)) {
+    if (platform::EqualsAsciiNoCase(f.name, name)) {
       SetError(error, "member exists already (names compare without case): '" + std::string(innerPath) + "'");
       return false;
     }

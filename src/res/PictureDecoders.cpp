@@ -7,6 +7,7 @@
 
 #include "base/MersenneTwister.h"
 #include "platform/ByteOrder.h"
+#include "platform/TextEncoding.h"
 
 namespace velmora {
 
@@ -135,12 +136,7 @@ DibPtr DecodePngAt(const uint8_t* data, size_t size, int sigBytes) {
 
 DibPtr DecodeRlleImpl(const uint8_t* data, size_t size) {
   if (!data || size < kRlleHeaderSize) return nullptr;
-  static const char kMagic[] = "rlle";
-  for (int i = 0; i < 4; ++i) {
-    uint8_t c = data[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-    if (c != static_cast<uint8_t>(kMagic[i])) return nullptr;
-  }
+  if (!platform::EqualsAsciiNoCase(std::string_view(reinterpret_cast<const char*>(data), 4), "rlle")) return nullptr;
   int width = platform::LoadLe16(data + 4);
   int height = platform::LoadLe16(data + 6);
   int bitCount = platform::LoadLe16(data + 8);
