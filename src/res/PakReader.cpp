@@ -1,12 +1,8 @@
 #include "res/PakReader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "res/GameFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/TextEncoding.h"
 #include "res/ResourceStream.h"
@@ -48,15 +44,9 @@ PakReader::~PakReader() { Close(); }
 
 bool PakReader::Open(std::string_view archivePath) {
   Close();
-  fd_ = OpenGameFileForReading(archivePath);
-  if (fd_ < 0) return false;
-  struct stat st {};
+  if (!file_.OpenGamePath(archivePath)) return false;
   uint8_t header[8];
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Close();
-    return false;
-  }
-  fileLength_ = static_cast<uint64_t>(st.st_size);
+  fileLength_ = file_.Size();
   if (!ReadAt(0, header, sizeof header) || std::memcmp(header, "PACK", 4) != 0) {
     Close();
     return false;
@@ -66,23 +56,21 @@ bool PakReader::Open(std::string_view archivePath) {
 }
 
 void PakReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.Close();
   fileLength_ = 0;
   rootBase_ = 0;
   window_.clear();
   windowOffset_ = 0;
 }
 
-int PakReader::Release() {
-  int fd = fd_;
-  fd_ = -1;
+platform::FileReadStream PakReader::Release() {
+  platform::FileReadStream file = std::move(file_);
   Close();
-  return fd;
+  return file;
 }
 
 bool PakReader::ReadAt(uint64_t offset, void* out, size_t size) {
-  if (fd_ < 0 || offset > fileLength_ || size > fileLength_ - offset) return false;
+  if (!file_.IsOpen() || offset > fileLength_ || size > fileLength_ - offset) return false;
   uint8_t* dst = static_cast<uint8_t*>(out);
   while (size > 0) {
     if (offset >= windowOffset_ && offset < windowOffset_ + window_.size()) {
@@ -96,7 +84,7 @@ bool PakReader::ReadAt(uint64_t offset, void* out, size_t size) {
     }
     if (size >= kWindowSize) {
       // A big table goes straight to its place.
-      ssize_t got = ::pread(fd_, dst, size, static_cast<off_t>(offset));
+      int64_t got = file_.ReadAt(offset, dst, size);
       if (got <= 0) return false;
       dst += got;
       offset += static_cast<uint64_t>(got);
@@ -104,7 +92,7 @@ bool PakReader::ReadAt(uint64_t offset, void* out, size_t size) {
       continue;
     }
     window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, fileLength_ - offset)));
-    ssize_t got = ::pread(fd_, window_.data(), window_.size(), static_cast<off_t>(offset));
+    int64_t got = file_.ReadAt(offset, window_.data(), window_.size());
     if (got <= 0) {
       window_.clear();
       return false;
@@ -136,7 +124,7 @@ bool PakReader::ReadTable(uint64_t offset, Table& table) {
 }
 
 bool PakReader::Locate(std::string_view innerPath, uint32_t& base, uint32_t& size) {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen()) return false;
   Table table;
   uint64_t tableOffset = 8;
   uint32_t dataBase = rootBase_;
@@ -167,7 +155,7 @@ bool PakReader::Locate(std::string_view innerPath, uint32_t& base, uint32_t& siz
 }
 
 bool PakReader::List(const std::function<void(const std::string&, uint32_t)>& visit) {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen()) return false;
   std::vector<uint64_t> seen;
   return ListDir(8, "", 0, seen, visit);
 }

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileReadStream.h"
+
 namespace velmora {
 
 class PakReader {
@@ -77,9 +79,9 @@ class PakReader {
   // table could not be read; members already visited stay visited.
   bool List(const std::function<void(const std::string& innerPath, uint32_t size)>& visit);
 
-  // Hands the open file descriptor over to the caller (for a stream); the
-  // reader is closed afterwards.
-  int Release();
+  // Hands the open file over to the caller (for a stream); the reader is
+  // closed afterwards.
+  platform::FileReadStream Release();
 
   uint64_t FileLength() const { return fileLength_; }
 
@@ -90,7 +92,7 @@ class PakReader {
   bool ListDir(uint64_t tableOffset, const std::string& prefix, size_t depth, std::vector<uint64_t>& seen,
                const std::function<void(const std::string&, uint32_t)>& visit);
 
-  int fd_ = -1;
+  platform::FileReadStream file_;
   uint64_t fileLength_ = 0;
   uint32_t rootBase_ = 0;
   std::vector<uint8_t> window_;

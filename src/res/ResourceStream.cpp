@@ -10,7 +10,6 @@
 
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
-#include "res/GameFile.h"
 #include "res/PakReader.h"
 
 namespace velmora {
@@ -39,7 +38,7 @@ constexpr size_t kBufferSize = 4096;
 }  // namespace
 
 CResourceStream::CResourceStream(CResourceStream&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : file_(std::move(other.file_)),
       size_(std::exchange(other.size_, 0)),
       base_(std::exchange(other.base_, 0)),
       position_(std::exchange(other.position_, 0)),
@@ -51,7 +50,7 @@ CResourceStream::CResourceStream(CResourceStream&& other) noexcept
 CResourceStream& CResourceStream::operator=(CResourceStream&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
     size_ = std::exchange(other.size_, 0);
     base_ = std::exchange(other.base_, 0);
     position_ = std::exchange(other.position_, 0);
@@ -69,28 +68,19 @@ bool CResourceStream::Open(std::string_view path, const char* /*mode*/) {
     PakReader reader;
     uint32_t base = 0, size = 0;
     if (!reader.Open(path.substr(0, bar)) || !reader.Locate(path.substr(bar + 1), base, size)) return false;
-    fd_ = reader.Release();
+    file_ = reader.Release();
     base_ = base;
     size_ = size;
     return true;
   }
-  int fd = OpenGameFileForReading(path);
-  if (fd < 0) return false;
-  // A folder opens for reading here; the game only ever means files.
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  size_ = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+  if (!file_.OpenGamePath(path)) return false;
+  size_ = file_.Size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(file_.Size());
   return true;
 }
 
 bool CResourceStream::Close() {
-  bool wasOpen = fd_ >= 0;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  bool wasOpen = file_.IsOpen();
+  file_.Close();
   size_ = base_ = position_ = 0;
   buffer_.clear();
   bufferStart_ = 0;
@@ -101,13 +91,13 @@ bool CResourceStream::Fill() {
   uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kBufferSize, size_ - position_));
   buffer_.resize(want);
   bufferStart_ = position_;
-  ssize_t got = want ? ::pread(fd_, buffer_.data(), want, static_cast<off_t>(base_) + position_) : 0;
+  int64_t got = want ? file_.ReadAt(uint64_t{base_} + position_, buffer_.data(), want) : 0;
   buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return !buffer_.empty();
 }
 
 int CResourceStream::Read(void* buffer, uint32_t length) {
-  if (fd_ < 0) return -1;
+  if (!file_.IsOpen()) return -1;
   if (length > size_ - position_) length = size_ - position_;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
@@ -122,7 +112,7 @@ int CResourceStream::Read(void* buffer, uint32_t length) {
     }
     // Big reads go straight to the caller; small ones refill the buffer.
     if (length - done >= kBufferSize) {
-      ssize_t got = ::pread(fd_, out + done, length - done, static_cast<off_t>(base_) + position_);
+      int64_t got = file_.ReadAt(uint64_t{base_} + position_, out + done, length - done);
       if (got <= 0) break;
       done += static_cast<uint32_t>(got);
       position_ += static_cast<uint32_t>(got);
@@ -134,7 +124,7 @@ int CResourceStream::Read(void* buffer, uint32_t length) {
 }
 
 int CResourceStream::Seek(int64_t offset, int origin) {
-  if (fd_ < 0) return 0;
+  if (!file_.IsOpen()) return 0;
   int64_t target;
   switch (origin) {
     case kSeekSet:
@@ -155,13 +145,13 @@ int CResourceStream::Seek(int64_t offset, int origin) {
 }
 
 int CResourceStream::GetByte() {
-  if (fd_ < 0 || position_ >= size_) return -1;
+  if (!file_.IsOpen() || position_ >= size_) return -1;
   if (!(position_ >= bufferStart_ && position_ < bufferStart_ + buffer_.size()) && !Fill()) return -1;
   return buffer_[position_++ - bufferStart_];
 }
 
 bool CResourceStream::FindMarker(const void* marker) {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen()) return false;
   const uint8_t* m = static_cast<const uint8_t*>(marker);
   const uint32_t start = position_;
   // Searching blocks in memory finds the same first occurrence as testing
@@ -191,7 +181,7 @@ bool CResourceStream::FindMarker(const void* marker) {
 }
 
 bool CResourceStream::ReadRest(std::vector<uint8_t>& out) {
-  if (fd_ < 0) return false;
+  if (!file_.IsOpen()) return false;
   uint32_t want = size_ - position_;
   out.resize(want);
   int got = want ? Read(out.data(), want) : 0;

@@ -12,8 +12,8 @@
 //
 // CResourceStream presents a member as a file of its own: a size, a position
 // in 0..size, reads that stop at the member's end and seeks that refuse to
-// leave it. Each open stream owns its own file descriptor and reads at
-// explicit offsets, so several streams may read members of the same archive
+// leave it. Each open stream owns its own file (a platform::FileReadStream)
+// and reads at explicit offsets, so several streams may read members of the same archive
 // at once; small reads and GetByte go through a 4 KiB buffer. A stream is
 // used by one thread at a time; separate streams share nothing.
 #pragma once
@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileReadStream.h"
 
 namespace velmora {
 
@@ -50,7 +52,7 @@ class CResourceStream {
   bool Open(std::string_view path, const char* mode = "rb");
   // True when a file was open.
   bool Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
 
   // Reads up to `length` bytes, cut at the member's end. Returns the number
   // of bytes delivered (0 at the end), or -1 when no file is open.
@@ -74,7 +76,7 @@ class CResourceStream {
   // Fills the buffer from the position; false at the end or on a read error.
   bool Fill();
 
-  int fd_ = -1;
+  platform::FileReadStream file_;
   uint32_t size_ = 0;
   uint32_t base_ = 0;
   uint32_t position_ = 0;
