@@ -7,6 +7,7 @@
 #include "app/FrameThread.h"
 #include "base/AppContext.h"
 #include "input/Input.h"
+#include "platform/ScreenSize.h"
 #include "platform/Shell.h"
 #include "platform/Thread.h"
 
@@ -16,8 +17,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kLogicalWidth = 1024;
-constexpr int kLogicalHeight = 576;
 // Layer codes posted for window messages.
 constexpr int kLayerKeyDown = 0, kLayerKeyUp = 1, kLayerChar = 2;
 constexpr int kLayerWheel = 0x11, kLayerExtraDown = 0x18, kLayerExtraUp = 0x19;
@@ -40,15 +39,15 @@ Menu MainMenu2() {
 }
 
 ClientSize ComputeAspectSizing(int edge, int proposedWidth, int proposedHeight, int frameWidth, int frameHeight) {
-  const int defaultWidth = kLogicalWidth + frameWidth;
-  const int defaultHeight = kLogicalHeight + frameHeight;
+  const int defaultWidth = kScreenWidth + frameWidth;
+  const int defaultHeight = kScreenHeight + frameHeight;
   ClientSize size;
   if (edge == WMSZ_TOP || edge == WMSZ_BOTTOM) {
     size.height = std::max(proposedHeight, defaultHeight / 3) - frameHeight;
-    size.width = size.height * kLogicalWidth / kLogicalHeight;
+    size.width = size.height * kScreenWidth / kScreenHeight;
   } else {
     size.width = std::max(proposedWidth, defaultWidth / 3) - frameWidth;
-    size.height = size.width * kLogicalHeight / kLogicalWidth;
+    size.height = size.width * kScreenHeight / kScreenWidth;
   }
   return size;
 }
@@ -57,13 +56,13 @@ FullScreenLayout ComputeFullScreenLayout(int w, int h) {
   FullScreenLayout layout;
   if (w <= 0 || h <= 0) return layout;
   if (static_cast<double>(h) / w < 0.5625) {
-    int pw = h * kLogicalWidth / kLogicalHeight;
+    int pw = h * kScreenWidth / kScreenHeight;
     int bar = (w - pw) / 2;
     layout.picture = {(w - pw) / 2, 0, pw, h};
     layout.bar1 = {0, 0, bar, h};
     layout.bar2 = {w - bar, 0, bar, h};
   } else {
-    int ph = w * kLogicalHeight / kLogicalWidth;
+    int ph = w * kScreenHeight / kScreenWidth;
     int bar = (h - ph) / 2;
     layout.picture = {0, (h - ph) / 2, w, ph};
     layout.bar1 = {0, 0, w, bar};
@@ -207,9 +206,9 @@ void CAppWnd::OnCommand(uint32_t id) {
     }
     case kCmdResetWindowSize:
       if (!IsFullScreen()) {
-        window_.SetClientSize(kLogicalWidth, kLogicalHeight);
+        window_.SetClientSize(kScreenWidth, kScreenHeight);
         Pause();
-        if (services_.setOutputRect) services_.setOutputRect(kLogicalWidth, kLogicalHeight);
+        if (services_.setOutputRect) services_.setOutputRect(kScreenWidth, kScreenHeight);
         Resume();
       }
       break;

@@ -28,6 +28,7 @@
 #include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/HelperThread.h"
+#include "platform/ScreenSize.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
@@ -45,9 +46,6 @@ namespace velmora {
 using namespace platform;
 
 namespace {
-
-constexpr int kLogicalWidth = 1024;
-constexpr int kLogicalHeight = 576;
 
 bool ParseNumber(const char* text, int64_t& out) {
   if (!text || !*text) return false;
@@ -123,7 +121,7 @@ class CAppFrameClient final : public IFrameClient {
   // The picture last presented: the output rectangle of the back buffer.
   void TakePicture(const std::string& path) {
     CGraphicsDevice* g = AppContext().graphicsDevice;
-    int w = kLogicalWidth, h = kLogicalHeight;
+    int w = kScreenWidth, h = kScreenHeight;
     std::vector<uint32_t> pixels;
     if (g && g->HasDevice()) {
       GdRect out = g->GetOutputRect();

@@ -41,15 +41,15 @@ int NextPowerOfTwo(int v) {
 
 void CGraphicsDevice::BackBufferSizeForDesktop(int desktopWidth, int desktopHeight, int* width, int* height) {
   if (desktopWidth <= 0 || desktopHeight <= 0) {
-    *width = kLogicalWidth;
-    *height = kLogicalHeight;
+    *width = kScreenWidth;
+    *height = kScreenHeight;
     return;
   }
   if (static_cast<double>(desktopHeight) / desktopWidth >= 0.5625) {
     *width = desktopWidth;
-    *height = static_cast<int>(static_cast<int64_t>(desktopWidth) * 576 / 1024);
+    *height = static_cast<int>(static_cast<int64_t>(desktopWidth) * kScreenHeight / kScreenWidth);
   } else {
-    *width = static_cast<int>(static_cast<int64_t>(desktopHeight) * 1024 / 576);
+    *width = static_cast<int>(static_cast<int64_t>(desktopHeight) * kScreenWidth / kScreenHeight);
     *height = desktopHeight;
   }
 }
@@ -110,8 +110,8 @@ CGraphicsDevice::CGraphicsDevice(const GraphicsOptions& options) : options_(opti
     return;
   }
 
-  SetCameraEye(512, 288, -1024);
-  SetCameraTarget(512, 288, 0);
+  SetCameraEye(kScreenCentreX, kScreenCentreY, -kScreenWidth);
+  SetCameraTarget(kScreenCentreX, kScreenCentreY, 0);
   SetCameraUp(0, -1, 0);
 
   // Capability probes: does the device make textures at exactly these sizes?
@@ -123,8 +123,8 @@ CGraphicsDevice::CGraphicsDevice(const GraphicsOptions& options) : options_(opti
   }
 
   RestoreState();
-  clipRect_ = {0, 0, kLogicalWidth, kLogicalHeight};
-  outputRect_ = {0, 0, kLogicalWidth, kLogicalHeight};
+  clipRect_ = {0, 0, kScreenWidth, kScreenHeight};
+  outputRect_ = {0, 0, kScreenWidth, kScreenHeight};
   textureBudget_ = TextureBudgetFor(device_->Caps().textureMemory);
   if (options_.writeSystemReport) options_.writeSystemReport(*this);
 }
@@ -220,12 +220,12 @@ void CGraphicsDevice::SetClipRect(const GdRect* rect) {
   if (!device_) return;
   if (!rect) {
     device_->SetClipPlaneEnable(0);
-    clipRect_ = {0, 0, kLogicalWidth, kLogicalHeight};
+    clipRect_ = {0, 0, kScreenWidth, kScreenHeight};
     return;
   }
   // In double precision: the planes must cut at the pixel edges exactly.
-  const double l = rect->left * 2.0 / kLogicalWidth - 1, r = rect->right * 2.0 / kLogicalWidth - 1;
-  const double t = -(rect->top * 2.0 / kLogicalHeight - 1), b = -(rect->bottom * 2.0 / kLogicalHeight - 1);
+  const double l = rect->left * 2.0 / kScreenWidth - 1, r = rect->right * 2.0 / kScreenWidth - 1;
+  const double t = -(rect->top * 2.0 / kScreenHeight - 1), b = -(rect->bottom * 2.0 / kScreenHeight - 1);
   platform::MatrixD vp, inv;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
@@ -264,7 +264,7 @@ void CGraphicsDevice::SetClipRect(const GdRect* rect) {
 
 void CGraphicsDevice::SetViewport(const GdRect* rect) {
   if (!device_) return;
-  Viewport vp{0, 0, kLogicalWidth, kLogicalHeight, 0.0f, 1.0f};
+  Viewport vp{0, 0, kScreenWidth, kScreenHeight, 0.0f, 1.0f};
   if (rect) vp = {rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, 0.0f, 1.0f};
   device_->SetViewport(vp);
 }
@@ -349,7 +349,7 @@ bool CGraphicsDevice::Reset() {
     SleepMs(kResetWaitMs);
   }
   RestoreState();
-  clipRect_ = {0, 0, kLogicalWidth, kLogicalHeight};  // the reset switched the planes off
+  clipRect_ = {0, 0, kScreenWidth, kScreenHeight};  // the reset switched the planes off
   RestoreDeviceObjects();
   return ok;
 }

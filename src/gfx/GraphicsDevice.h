@@ -26,11 +26,9 @@
 #include <vector>
 
 #include "platform/RenderDevice.h"
+#include "platform/ScreenSize.h"
 
 namespace velmora {
-
-constexpr int kLogicalWidth = 1024;
-constexpr int kLogicalHeight = 576;
 
 struct GdRect {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -168,15 +166,16 @@ class CGraphicsDevice {
   GraphicsOptions options_;
   std::unique_ptr<platform::RenderDevice> device_;
   std::string backend_;
-  platform::Vec3 eye_{512, 288, -1024}, target_{512, 288, 0}, up_{0, -1, 0};
+  platform::Vec3 eye_{kScreenCentreX, kScreenCentreY, -kScreenWidth}, target_{kScreenCentreX, kScreenCentreY, 0},
+      up_{0, -1, 0};
   platform::Matrix4 view_, projection_;
   uint32_t textureBudget_ = 0;
   int creationAttempt_ = 0;
   bool nonSquare_ = false;
   bool color16_ = false;
   bool nonPow2_ = false;
-  GdRect clipRect_{0, 0, kLogicalWidth, kLogicalHeight};
-  GdRect outputRect_{0, 0, kLogicalWidth, kLogicalHeight};
+  GdRect clipRect_{0, 0, kScreenWidth, kScreenHeight};
+  GdRect outputRect_{0, 0, kScreenWidth, kScreenHeight};
   int backBufferWidth_ = 0, backBufferHeight_ = 0;
   std::vector<IDeviceResetListener*> listeners_;
 };

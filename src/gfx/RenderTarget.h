@@ -38,7 +38,7 @@ class CRenderTarget {
 
  private:
   CTextureCache* cache_;
-  int width_ = kLogicalWidth, height_ = kLogicalHeight;
+  int width_ = kScreenWidth, height_ = kScreenHeight;
   CTextureEntry* entry_ = nullptr;
   platform::RenderTexture* saved_ = nullptr;  // null: the back buffer
   bool bound_ = false;

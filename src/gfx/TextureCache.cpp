@@ -207,7 +207,7 @@ bool CTextureCache::LoadText(CTextureEntry* entry) {
 }
 
 bool CTextureCache::MakeRenderTarget(CTextureEntry* entry) {
-  auto texture = device_->MakeImageTexture(kLogicalWidth, kLogicalHeight, true);
+  auto texture = device_->MakeImageTexture(kScreenWidth, kScreenHeight, true);
   if (!texture) return false;
   const int w = texture->Width(), h = texture->Height();
   switch (texture->Format()) {
@@ -221,12 +221,12 @@ bool CTextureCache::MakeRenderTarget(CTextureEntry* entry) {
       entry->bitDepth = 0;
       break;
   }
-  entry->imageWidth = kLogicalWidth;
-  entry->imageHeight = kLogicalHeight;
+  entry->imageWidth = kScreenWidth;
+  entry->imageHeight = kScreenHeight;
   entry->tileWidth = w;
   entry->tileHeight = h;
-  entry->uScale = static_cast<float>(kLogicalWidth) / w;
-  entry->vScale = static_cast<float>(kLogicalHeight) / h;
+  entry->uScale = static_cast<float>(kScreenWidth) / w;
+  entry->vScale = static_cast<float>(kScreenHeight) / h;
   entry->halfTexelU = 0.5f / w;
   entry->halfTexelV = 0.5f / h;
   entry->memorySize = BytesPerPixel(texture->Format()) * w * h;
@@ -336,8 +336,8 @@ DibPtr CaptureToImage(CGraphicsDevice& device, RenderTexture* texture) {
   if (!device.HasDevice() || !texture || !texture->IsRenderTarget()) return nullptr;
   int w = texture->Width(), h = texture->Height();
   if (!device.IsNonPow2Supported() || device.Options().bIsPow2Conditional) {
-    w = std::min(w, kLogicalWidth);
-    h = std::min(h, kLogicalHeight);
+    w = std::min(w, kScreenWidth);
+    h = std::min(h, kScreenHeight);
   }
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
   if (!device.GetDevice()->ReadPixels(texture, {0, 0, w, h}, pixels.data())) return nullptr;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/ScreenSize.h"
+
 namespace velmora {
 
 namespace {
@@ -11,9 +13,6 @@ namespace {
 std::atomic<platform::Window*> g_window{nullptr};
 std::mutex g_queryMutex;
 std::function<bool()> g_msgboxOpen;
-
-constexpr int kLogicalWidth = 1024;
-constexpr int kLogicalHeight = 576;
 
 }  // namespace
 
@@ -39,13 +38,13 @@ bool IsFastForwardHeld() {
 }
 
 int LogicalXFromClient(int x, int clientWidth) {
-  return clientWidth > 0 ? static_cast<int>(int64_t{std::max(x, 0)} * kLogicalWidth / clientWidth) : 0;
+  return clientWidth > 0 ? static_cast<int>(int64_t{std::max(x, 0)} * kScreenWidth / clientWidth) : 0;
 }
 int LogicalYFromClient(int y, int clientHeight) {
-  return clientHeight > 0 ? static_cast<int>(int64_t{std::max(y, 0)} * kLogicalHeight / clientHeight) : 0;
+  return clientHeight > 0 ? static_cast<int>(int64_t{std::max(y, 0)} * kScreenHeight / clientHeight) : 0;
 }
-int ClientXFromLogical(int x, int clientWidth) { return static_cast<int>(int64_t{x} * clientWidth / kLogicalWidth); }
-int ClientYFromLogical(int y, int clientHeight) { return static_cast<int>(int64_t{y} * clientHeight / kLogicalHeight); }
+int ClientXFromLogical(int x, int clientWidth) { return static_cast<int>(int64_t{x} * clientWidth / kScreenWidth); }
+int ClientYFromLogical(int y, int clientHeight) { return static_cast<int>(int64_t{y} * clientHeight / kScreenHeight); }
 
 void SetLogicalCursorPos(int x, int y) {
   platform::Window* w = g_window.load();

@@ -6,6 +6,8 @@
 // opacities of the layer and its ancestors.
 #pragma once
 
+#include "platform/ScreenSize.h"
+
 namespace velmora {
 
 struct LayerRect {
@@ -26,8 +28,6 @@ struct LayerPoint {
 };
 
 // The logical screen.
-inline constexpr int kScreenWidth = 1024;
-inline constexpr int kScreenHeight = 576;
 inline constexpr LayerRect kScreenRect{0, 0, kScreenWidth, kScreenHeight};
 
 // The intersection of two rectangles; an empty intersection keeps right >= left

@@ -16,8 +16,8 @@ CLayerManager::CLayerManager() {
   root_->SetOpacity(255);
   root_->SetVisible(true);
   root_->SetEnable(true);
-  root_->SetRectXYWH(0, 0, 512, 288);
   root_->SendMessage(0x100000, 0, 0);
+  root_->SetRectXYWH(0, 0, kScreenWidth / 2, kScreenHeight / 2);  // until the reset below makes it the screen
 }
 
 CLayerManager::~CLayerManager() {

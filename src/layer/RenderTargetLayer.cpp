@@ -38,8 +38,8 @@ bool CRenderTargetLayer::SetMask(const char* path) {
 void CRenderTargetLayer::ResetView() {
   SetRect(kScreenRect);
   zoom_ = previousZoom_ = 100;
-  centreX_ = 512;
-  centreY_ = 288;
+  centreX_ = kScreenCentreX;
+  centreY_ = kScreenCentreY;
   SetMask(nullptr);
 }
 

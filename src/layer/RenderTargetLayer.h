@@ -82,8 +82,8 @@ class CRenderTargetLayer : public CFrameLayer {
   float maskLeft_ = 0, maskTop_ = 0, maskRight_ = 1.0f, maskBottom_ = 1.0f;
   LayerRect startRect_{};
   LayerRect viewRect_{};
-  int centreX_ = 512;
-  int centreY_ = 288;
+  int centreX_ = kScreenCentreX;
+  int centreY_ = kScreenCentreY;
   int previousZoom_ = 100;
   int zoom_ = 100;
   int combineMode_ = 0;

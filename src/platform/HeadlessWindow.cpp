@@ -130,7 +130,7 @@ bool HeadlessInputScript::Load(const std::string& path, std::string* error) {
 }
 
 HeadlessWindow::HeadlessWindow() {
-  SetClientAreaState({0, 0, 1024, 576});
+  SetClientAreaState({0, 0, kScreenWidth, kScreenHeight});
   SetCursorState(0, 0);
   foreground_ = true;
 }
@@ -212,7 +212,7 @@ std::vector<WindowMessage> HeadlessWindow::Apply(const HeadlessInputEvent& e) {
 
 bool HeadlessWindow::SetFullScreen(bool on, const WindowRect& picture) {
   fullScreen_ = on;
-  SetClientAreaState(on ? picture : WindowRect{0, 0, 1024, 576});
+  SetClientAreaState(on ? picture : WindowRect{0, 0, kScreenWidth, kScreenHeight});
   return true;
 }
 

@@ -72,7 +72,7 @@ class HeadlessWindow final : public Window {
   std::string GetTitle() const override { return title_; }
   void Show() override {}
   void Destroy() override {}
-  WindowRect GetMonitorRect() const override { return {0, 0, 1024, 576}; }
+  WindowRect GetMonitorRect() const override { return {0, 0, kScreenWidth, kScreenHeight}; }
   bool SetFullScreen(bool on, const WindowRect& picture) override;
   void SetClientSize(int width, int height) override;
   void SetMenu(const Menu&) override {}

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/RenderMath.h"
+#include "platform/ScreenSize.h"
 
 namespace velmora::platform {
 
@@ -168,7 +169,7 @@ struct RenderCaps {
 };
 
 struct RenderDeviceParams {
-  int backBufferWidth = 1024, backBufferHeight = 576;
+  int backBufferWidth = kScreenWidth, backBufferHeight = kScreenHeight;
   // The window to present into: an opaque handle that only platform code
   // interprets (the window layer hands it over). Null: no window; `gl`
   // then makes a hidden one of its own, `soft` presents nowhere.

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScreenSize.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowMessages.h"
 
@@ -157,8 +158,8 @@ class Window {
 
 struct WindowOptions {
   std::string title;
-  int clientWidth = 1024;
-  int clientHeight = 576;
+  int clientWidth = kScreenWidth;
+  int clientHeight = kScreenHeight;
   bool openGl = false;  // the window will carry an OpenGL context
 };
 

@@ -207,9 +207,9 @@ class SdlWindow final : public Window {
   }
 
   WindowRect GetMonitorRect() const override {
-    SDL_Rect r{0, 0, 1024, 576};
+    SDL_Rect r{0, 0, kScreenWidth, kScreenHeight};
     int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
-    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &r) != 0) r = {0, 0, 1024, 576};
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &r) != 0) r = {0, 0, kScreenWidth, kScreenHeight};
     return {r.x, r.y, r.w, r.h};
   }
 
@@ -766,7 +766,7 @@ class SdlWindow final : public Window {
   void CreateStrip() {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
                    SDL_WINDOW_POPUP_MENU;
-    strip_ = SDL_CreateWindow("", 0, 0, 1024, MenuLayout::kStripHeight, flags);
+    strip_ = SDL_CreateWindow("", 0, 0, kScreenWidth, MenuLayout::kStripHeight, flags);
     if (!font_) font_ = std::make_unique<StripFont>();
   }
 

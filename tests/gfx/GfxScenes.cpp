@@ -53,7 +53,7 @@ void TlQuad(RenderDevice& dev, float l, float t, float r, float b, uint32_t colo
 // Binds a fresh logical-screen target and prepares the states layers use.
 std::unique_ptr<RenderTexture> BeginScene(CGraphicsDevice& gd) {
   RenderDevice& dev = *gd.GetDevice();
-  auto target = gd.MakeImageTexture(kLogicalWidth, kLogicalHeight, true);
+  auto target = gd.MakeImageTexture(kScreenWidth, kScreenHeight, true);
   dev.SetRenderTarget(target.get());
   gd.BeginFrame();
   dev.SetTextureStage(0, TextureStage::Modulate());
