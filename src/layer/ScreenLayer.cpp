@@ -5,6 +5,7 @@
 
 #include "layer/LayerGraphics.h"
 #include "layer/LayerHost.h"
+#include "platform/KeyCodes.h"
 
 namespace velmora {
 
@@ -23,7 +24,7 @@ int CScreenLayer::OnVisibleChanged(bool visible) {
 int CScreenLayer::OnKey(int code, LayerParam wParam, LayerParam) {
   if (code != kInputKeyDown) return 0;
   int key = static_cast<int>(wParam);
-  if (key == kVkTab || key == kVkUp || key == kVkDown) {
+  if (key == platform::VK_TAB || key == platform::VK_UP || key == platform::VK_DOWN) {
     std::vector<CFrameLayer*> candidates;
     for (int i = 0; i < GetChildCount(); ++i) {
       CFrameLayer* child = GetChildAt(i);
@@ -31,10 +32,10 @@ int CScreenLayer::OnKey(int code, LayerParam wParam, LayerParam) {
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const CFrameLayer* a, const CFrameLayer* b) { return a->GetTabIndex() < b->GetTabIndex(); });
-    bool backwards = key == kVkUp;
-    if (key == kVkTab) {
+    bool backwards = key == platform::VK_UP;
+    if (key == platform::VK_TAB) {
       ILayerHost* host = GetLayerHost();
-      backwards = host && host->IsKeyHeld(kVkShift);
+      backwards = host && host->IsKeyHeld(platform::VK_SHIFT);
     }
     CFrameLayer* found = nullptr;
     if (!candidates.empty()) {
@@ -63,7 +64,7 @@ int CScreenLayer::OnKey(int code, LayerParam wParam, LayerParam) {
     }
     return 1;
   }
-  if (key == kVkReturn || key == kVkSpace) {
+  if (key == platform::VK_RETURN || key == platform::VK_SPACE) {
     int activeId = activeChildId_;
     if (activeId < 0 || !FindChild(activeId)) return 0;
     PlaySystemSound(".\\Screen.pak|SystemSE|Click.wav");

@@ -18,18 +18,6 @@
 
 namespace velmora {
 
-// Virtual keys used by screens and controls.
-inline constexpr int kVkTab = 0x09;
-inline constexpr int kVkReturn = 0x0D;
-inline constexpr int kVkShift = 0x10;
-inline constexpr int kVkSpace = 0x20;
-inline constexpr int kVkPrior = 0x21;
-inline constexpr int kVkNext = 0x22;
-inline constexpr int kVkLeft = 0x25;
-inline constexpr int kVkUp = 0x26;
-inline constexpr int kVkRight = 0x27;
-inline constexpr int kVkDown = 0x28;
-
 // Screen commands of a transition: leave, prepare to show, shown.
 inline constexpr int kScreenCmdLeave = 0x10000;
 inline constexpr int kScreenCmdPrepare = 0x10001;

@@ -7,6 +7,7 @@
 #include "layer/LayoutCells.h"
 #include "layer/ScreenLayer.h"
 #include "layer/SpriteLayer.h"
+#include "platform/KeyCodes.h"
 
 namespace velmora {
 
@@ -128,8 +129,8 @@ int CScrollBarLayer::OnMouse(int code, LayerParam a1, int x, int y) {
 int CScrollBarLayer::OnKey(int code, LayerParam wParam, LayerParam) {
   if (code != kInputKeyDown) return 0;
   int key = static_cast<int>(wParam);
-  if (key == kVkPrior || key == kVkLeft) --position_;
-  if (key == kVkNext || key == kVkRight) ++position_;
+  if (key == platform::VK_PRIOR || key == platform::VK_LEFT) --position_;
+  if (key == platform::VK_NEXT || key == platform::VK_RIGHT) ++position_;
   return 0;
 }
 
@@ -153,8 +154,8 @@ CHScrollBarLayer::CHScrollBarLayer(CFrameLayer* parent)
 int CHScrollBarLayer::OnKey(int code, LayerParam wParam, LayerParam) {
   if (code != kInputKeyDown) return 0;
   int key = static_cast<int>(wParam);
-  if (key == kVkPrior || key == kVkUp) --position_;
-  if (key == kVkNext || key == kVkDown) ++position_;
+  if (key == platform::VK_PRIOR || key == platform::VK_UP) --position_;
+  if (key == platform::VK_NEXT || key == platform::VK_DOWN) ++position_;
   return 0;
 }
 

@@ -171,8 +171,4 @@ std::unique_ptr<Window> CreateSdlWindow(const WindowOptions& options, std::strin
 // window behind a native handle; false for a handle of no Window.
 bool GetNativeClientArea(void* nativeWindow, WindowRect& area);
 
-// Maps between the virtual-key codes and the library's key names (tests and
-// the input script use the names, e.g. "RETURN", "CONTROL", "A").
-int VirtualKeyFromName(const std::string& name);
-
 }  // namespace velmora::platform

@@ -4,6 +4,7 @@
 #include "layer/MsgboxLayer.h"
 #include "layer/PushButtonLayer.h"
 #include "layer/ScreenList.h"
+#include "platform/KeyCodes.h"
 
 namespace velmora::test {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(MsgboxTest, KeyboardOnTheFirstButtonReturnsZero) {
     if (i == 1) {
       // Down moves the cursor onto the first button (the host would turn
       // that into a mouse move).
-      manager_->QueueMessage(nullptr, kInputKeyDown, kVkDown, 0);
+      manager_->QueueMessage(nullptr, kInputKeyDown, platform::VK_DOWN, 0);
       Step(0, 0, 0);
       ASSERT_EQ(fake_.host.cursor, (std::vector<std::string>{"432,334"}));
       Step(kMouseMove, 432, 334);
@@ -80,7 +81,7 @@ TEST_F(MsgboxTest, KeyboardOnTheFirstButtonReturnsZero) {
       EXPECT_TRUE(box->FindChild(4)->IsVisible()) << "highlight shown on hover";
     }
     if (i == 2) {
-      manager_->QueueMessage(nullptr, kInputKeyDown, kVkReturn, 0);
+      manager_->QueueMessage(nullptr, kInputKeyDown, platform::VK_RETURN, 0);
       Step(0, 0, 0);
     }
   };

@@ -7,6 +7,7 @@
 #include "layer/ScreenList.h"
 #include "layer/ScreenSwitch.h"
 #include "layer/SpriteLayer.h"
+#include "platform/KeyCodes.h"
 
 namespace velmora::test {
 namespace {
@@ -62,12 +63,16 @@ TEST_F(ScreenLayerTest, NavigationMovesTheCursorOverTabOrder) {
     bool shift;
     const char* cursor;
   } cases[] = {
-      {-1, kVkDown, false, "210,105"},  // smallest tab index
-      {-1, kVkUp, false, "110,105"},    // largest
-      {-1, kVkTab, true, "110,105"},   {2, kVkDown, false, "310,105"},
-      {3, kVkDown, false, "110,105"},  {1, kVkDown, false, "210,105"},  // wraps around
-      {2, kVkUp, false, "110,105"},    {2, kVkTab, false, "310,105"},
-      {2, kVkTab, true, "110,105"},    {6, kVkDown, false, "210,105"},  // the active child is no candidate
+      {-1, platform::VK_DOWN, false, "210,105"},  // smallest tab index
+      {-1, platform::VK_UP, false, "110,105"},    // largest
+      {-1, platform::VK_TAB, true, "110,105"},
+      {2, platform::VK_DOWN, false, "310,105"},
+      {3, platform::VK_DOWN, false, "110,105"},
+      {1, platform::VK_DOWN, false, "210,105"},  // wraps around
+      {2, platform::VK_UP, false, "110,105"},
+      {2, platform::VK_TAB, false, "310,105"},
+      {2, platform::VK_TAB, true, "110,105"},
+      {6, platform::VK_DOWN, false, "210,105"},  // the active child is no candidate
   };
   for (const Case& c : cases) {
     screen_->SetActiveChildId(c.activeId);
@@ -77,20 +82,20 @@ TEST_F(ScreenLayerTest, NavigationMovesTheCursorOverTabOrder) {
     EXPECT_EQ(fake_.host.cursor, (Log{c.cursor})) << c.activeId << " " << c.key;
   }
   EXPECT_EQ(Key('A'), 0);
-  EXPECT_EQ(screen_->DispatchKey(kInputKeyUp, kVkDown, 0), 0);
+  EXPECT_EQ(screen_->DispatchKey(kInputKeyUp, platform::VK_DOWN, 0), 0);
 }
 
 TEST_F(ScreenLayerTest, TabWithoutCandidatesClearsTheActiveChild) {
   AddChild(1, -1, 100);
   screen_->SetActiveChildId(1);
-  EXPECT_EQ(Key(kVkTab), 1);
+  EXPECT_EQ(Key(platform::VK_TAB), 1);
   EXPECT_EQ(screen_->GetActiveChildId(), -1);
   EXPECT_TRUE(fake_.host.cursor.empty());
 }
 
 TEST_F(ScreenLayerTest, EnterClicksTheActiveChild) {
   CFrameLayer* button = AddChild(7, 0, 100);
-  EXPECT_EQ(Key(kVkReturn), 0);  // no active child: nothing, no sound
+  EXPECT_EQ(Key(platform::VK_RETURN), 0);  // no active child: nothing, no sound
   EXPECT_TRUE(fake_.host.sounds.empty());
   EXPECT_TRUE(log_.empty());
 
@@ -98,7 +103,7 @@ TEST_F(ScreenLayerTest, EnterClicksTheActiveChild) {
   EXPECT_EQ(screen_->GetActiveChildId(), 7);
   log_.clear();
   fake_.host.sounds.clear();
-  EXPECT_EQ(Key(kVkSpace), 1);
+  EXPECT_EQ(Key(platform::VK_SPACE), 1);
   EXPECT_EQ(log_, (Log{"cmd 7 258", "cmd 7 264", "cmd 7 259", "cmd 7 263"}));
   EXPECT_EQ(fake_.host.sounds, (Log{kClickSound}));
   EXPECT_EQ(screen_->GetActiveChildId(), -1);

@@ -6,6 +6,7 @@
 #include "layer/ScrollBarLayer.h"
 #include "layer/SpriteLayer.h"
 #include "layer/StringLayer.h"
+#include "platform/KeyCodes.h"
 
 namespace velmora::test {
 namespace {
@@ -76,8 +77,8 @@ TEST_F(SlidersTest, ScrollBarPositionAndDrag) {
   bar->SetStep(7);
   bar->OnMouse(kMouseWheel, static_cast<LayerParam>(0xFF880000u), 0, 0);  // negative delta
   EXPECT_EQ(bar->GetPosition(), 44);
-  bar->DispatchKey(kInputKeyDown, kVkRight, 0);
-  bar->DispatchKey(kInputKeyDown, kVkNext, 0);
+  bar->DispatchKey(kInputKeyDown, platform::VK_RIGHT, 0);
+  bar->DispatchKey(kInputKeyDown, platform::VK_NEXT, 0);
   EXPECT_EQ(bar->GetPosition(), 46);
   EXPECT_TRUE(log_.empty());
 }
@@ -96,7 +97,7 @@ TEST_F(SlidersTest, VerticalBarAndEmptyRange) {
   LayerRect r;
   bar->GetThumb()->GetRect(r);
   EXPECT_EQ(r, (LayerRect{0, 50, 16, 70}));
-  bar->DispatchKey(kInputKeyDown, kVkUp, 0);
+  bar->DispatchKey(kInputKeyDown, platform::VK_UP, 0);
   EXPECT_EQ(bar->GetPosition(), 14);
 }
 
