@@ -7,6 +7,7 @@
 #include "app/FrameThread.h"
 #include "base/AppContext.h"
 #include "input/Input.h"
+#include "layer/LayerCodes.h"
 #include "platform/ScreenSize.h"
 #include "platform/Shell.h"
 #include "platform/Thread.h"
@@ -14,17 +15,6 @@
 namespace velmora {
 
 using namespace platform;
-
-namespace {
-
-// Layer codes posted for window messages.
-constexpr int kLayerKeyDown = 0, kLayerKeyUp = 1, kLayerChar = 2;
-constexpr int kLayerWheel = 0x11, kLayerExtraDown = 0x18, kLayerExtraUp = 0x19;
-constexpr int kLayerWindowMode = 3;
-constexpr int kLayerNotify = 0x100000;
-constexpr intptr_t kBroadcast = -1;
-
-}  // namespace
 
 Menu MainMenu2() {
   Menu menu;
@@ -95,24 +85,24 @@ bool CAppWnd::DispatchInput(const WindowMessage& msg) {
   const intptr_t w = static_cast<intptr_t>(msg.wParam);
   switch (msg.message) {
     case WM_KEYDOWN:
-      PostInput(kLayerKeyDown, w, msg.lParam);
+      PostInput(kInputKeyDown, w, msg.lParam);
       return true;
     case WM_KEYUP:
-      PostInput(kLayerKeyUp, w, msg.lParam);
+      PostInput(kInputKeyUp, w, msg.lParam);
       return true;
     case WM_CHAR:
-      PostInput(kLayerChar, w, msg.lParam);
+      PostInput(kInputChar, w, msg.lParam);
       return true;
     // The layers compare the point with logical rectangles, so it travels in
     // logical coordinates.
     case WM_MOUSEWHEEL:
-      PostInput(kLayerWheel, w, LogicalPoint(msg.lParam));
+      PostInput(kMouseWheel, w, LogicalPoint(msg.lParam));
       return true;
     case WM_XBUTTONDOWN:
-      PostInput(kLayerExtraDown, w, LogicalPoint(msg.lParam));
+      PostInput(kMouseExtraDown, w, LogicalPoint(msg.lParam));
       return true;
     case WM_XBUTTONUP:
-      PostInput(kLayerExtraUp, w, LogicalPoint(msg.lParam));
+      PostInput(kMouseExtraUp, w, LogicalPoint(msg.lParam));
       return true;
     default:
       return false;
@@ -180,7 +170,7 @@ intptr_t CAppWnd::WindowProc(const WindowMessage& msg) {
       }
       return 0;
     case kMsgLayerNotify:
-      if (services_.postLayerMessage) services_.postLayerMessage(msg.lParam, kLayerNotify, 0, 0);
+      if (services_.postLayerMessage) services_.postLayerMessage(msg.lParam, kLayerMsgNotify, 0, 0);
       return 0;
     default:
       return 0;
@@ -259,7 +249,7 @@ bool CAppWnd::SetFullScreen(bool on) {
       if (changed && services_.setOutputRect) services_.setOutputRect(area.width, area.height);
     }
     if (changed && services_.postLayerMessage) {
-      services_.postLayerMessage(kBroadcast, kLayerWindowMode, IsFullScreen() ? 1 : 0, 0);
+      services_.postLayerMessage(kLayerBroadcastTarget, kBroadcastWindowMode, IsFullScreen() ? 1 : 0, 0);
     }
   }
   Resume();

@@ -467,7 +467,8 @@ int RunApplication(const AppOptions& options) {
 
   AppWndServices services;
   services.postLayerMessage = [](intptr_t target, int code, intptr_t a1, intptr_t a2) {
-    return PostLayerMessage(target == -1 ? BroadcastTarget() : reinterpret_cast<CFrameLayer*>(target), code, a1, a2);
+    return PostLayerMessage(
+        target == kLayerBroadcastTarget ? BroadcastTarget() : reinterpret_cast<CFrameLayer*>(target), code, a1, a2);
   };
   services.askExit = [wndPtr] { return AskExit(*wndPtr); };
   services.resetDevice = [] {

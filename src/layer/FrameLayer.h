@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "layer/DrawContext.h"
+#include "layer/LayerCodes.h"
 #include "layer/LayerPhase.h"
 
 namespace velmora {
@@ -34,30 +35,6 @@ inline constexpr uint32_t kLayerVisible = 0x1;
 inline constexpr uint32_t kLayerEnabled = 0x80;
 inline constexpr uint32_t kLayerClip = 0x400;
 inline constexpr uint32_t kLayerNoBroadcast = 0x20000;
-
-// Layer input codes (keys from the window, mouse from the frame thread).
-inline constexpr int kInputKeyDown = 0;
-inline constexpr int kInputKeyUp = 1;
-inline constexpr int kInputChar = 2;
-inline constexpr int kMouseMove = 0x10;
-inline constexpr int kMouseWheel = 0x11;
-inline constexpr int kMouseLeftDown = 0x12;
-inline constexpr int kMouseLeftUp = 0x13;
-inline constexpr int kMouseMiddleDown = 0x14;
-inline constexpr int kMouseMiddleUp = 0x15;
-inline constexpr int kMouseRightDown = 0x16;
-inline constexpr int kMouseRightUp = 0x17;
-inline constexpr int kMouseExtraDown = 0x18;
-inline constexpr int kMouseExtraUp = 0x19;
-
-// Broadcast codes.
-inline constexpr int kBroadcastShown = 0;
-inline constexpr int kBroadcastHidden = 1;
-inline constexpr int kBroadcastFontFace = 2;
-inline constexpr int kBroadcastWindowMode = 3;
-inline constexpr int kBroadcastMsgboxOpening = 4;
-inline constexpr int kBroadcastSave = 5;
-inline constexpr int kBroadcastLoad = 6;
 
 class CFrameLayer;
 // qsort-style comparison for SortChildren: negative, zero or positive.

@@ -16,8 +16,8 @@ CLayerManager::CLayerManager() {
   root_->SetOpacity(255);
   root_->SetVisible(true);
   root_->SetEnable(true);
-  root_->SendMessage(0x100000, 0, 0);
   root_->SetRectXYWH(0, 0, kScreenWidth / 2, kScreenHeight / 2);  // until the reset below makes it the screen
+  root_->SendMessage(kMsgResetView, 0, 0);
 }
 
 CLayerManager::~CLayerManager() {
@@ -80,7 +80,7 @@ void CLayerManager::DeliverMessages() {
 }
 
 void CLayerManager::RouteInput(int code, LayerParam a1, LayerParam a2) {
-  if (code > 25) return;
+  if (code > kLastInputCode) return;
   switch (code) {
     case kInputKeyDown:
     case kInputKeyUp:

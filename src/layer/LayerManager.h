@@ -25,7 +25,7 @@ class CTopRenderLayer;
 class CScreenLayer;
 
 // The target of a layer message that broadcasts from the root.
-inline CFrameLayer* BroadcastTarget() { return reinterpret_cast<CFrameLayer*>(static_cast<intptr_t>(-1)); }
+inline CFrameLayer* BroadcastTarget() { return reinterpret_cast<CFrameLayer*>(kLayerBroadcastTarget); }
 
 struct LayerMessage {
   CFrameLayer* target = nullptr;  // a layer, BroadcastTarget() or null (input)

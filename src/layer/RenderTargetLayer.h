@@ -19,7 +19,7 @@
 
 namespace velmora {
 
-inline constexpr int kMsgResetView = 0x100000;
+inline constexpr int kMsgResetView = kLayerMsgNotify;
 inline constexpr int kMsgZoomTo = 0x100001;
 inline constexpr int kMsgPanTo = 0x100002;
 inline constexpr int kPhaseZoomPan = 0x100000;
