@@ -1,11 +1,11 @@
 #include "layer/LayerHost.h"
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "base/AppContext.h"
 #include "layer/LayerManager.h"
+#include "platform/Log.h"
 #include "platform/TextEncoding.h"
 
 namespace velmora {
@@ -15,11 +15,14 @@ std::atomic<ILayerHost*> g_host{nullptr};
 std::atomic<ISystemSoundPlayer*> g_soundPlayer{nullptr};
 }  // namespace
 
-void ILayerHost::ShowSystemMessage(const char* text, const char* caption) {
-  std::string t = platform::SjisToUtf8(text ? text : "");
-  std::string c = platform::SjisToUtf8(caption ? caption : "");
-  std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+namespace {
+// Where no window can show the message: its caption and text as a line.
+void LogSystemMessage(const char* text, const char* caption) {
+  platform::LogMessage(platform::SjisToUtf8(caption ? caption : "") + ": " + platform::SjisToUtf8(text ? text : ""));
 }
+}  // namespace
+
+void ILayerHost::ShowSystemMessage(const char* text, const char* caption) { LogSystemMessage(text, caption); }
 
 void SetLayerHost(ILayerHost* host) { g_host.store(host); }
 
@@ -27,9 +30,7 @@ void ShowSystemMessage(const char* text, const char* caption) {
   if (ILayerHost* host = GetLayerHost()) {
     host->ShowSystemMessage(text, caption);
   } else {
-    std::string t = platform::SjisToUtf8(text ? text : "");
-    std::string c = platform::SjisToUtf8(caption ? caption : "");
-    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+    LogSystemMessage(text, caption);
   }
 }
 ILayerHost* GetLayerHost() { return g_host.load(); }

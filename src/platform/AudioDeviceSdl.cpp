@@ -2,11 +2,10 @@
 // where there is one) pulls frames from the mixer on SDL's audio thread.
 #include <SDL.h>
 
-#include <cstdio>
-
 #include "platform/AudioDevice.h"
 #include "platform/AudioDeviceNull.h"
 #include "platform/AudioMixer.h"
+#include "platform/Log.h"
 
 namespace velmora::platform {
 
@@ -37,7 +36,7 @@ class SdlAudioDevice final : public AudioDevice {
 
 std::unique_ptr<AudioDevice> OpenSdlAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "velmora: no sound output (%s); running silent\n", SDL_GetError());
+    LogWarning("no sound output (%s); running silent", SDL_GetError());
     return nullptr;
   }
   auto mixer = std::make_shared<AudioMixer>();
@@ -51,7 +50,7 @@ std::unique_ptr<AudioDevice> OpenSdlAudio() {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    std::fprintf(stderr, "velmora: no sound output (%s); running silent\n", SDL_GetError());
+    LogWarning("no sound output (%s); running silent", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }

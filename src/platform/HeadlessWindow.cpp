@@ -1,11 +1,11 @@
 #include "platform/HeadlessWindow.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 namespace velmora::platform {
 
@@ -223,7 +223,7 @@ void HeadlessWindow::SetClientSize(int width, int height) {
 
 int HeadlessWindow::ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
                                    MessageBoxIcon, bool) {
-  std::fprintf(stderr, "velmora: [%s] %s\n", caption.c_str(), text.c_str());
+  LogInfo("[%s] %s", caption.c_str(), text.c_str());
   {
     std::lock_guard lock(logMutex_);
     boxLog_.push_back(caption + ": " + text);

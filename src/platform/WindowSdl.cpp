@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/TextEncoding.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
@@ -670,7 +671,7 @@ class SdlWindow final : public Window {
     SDL_Window* box = SDL_CreateWindow(caption.c_str(), x, y, width, height,
                                        SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY);
     if (!box) {
-      std::fprintf(stderr, "velmora: [%s] %s\n", caption.c_str(), text.c_str());
+      LogWarning("[%s] %s", caption.c_str(), text.c_str());
       return list.front().result;
     }
     Uint32 boxId = SDL_GetWindowID(box);

@@ -1,10 +1,10 @@
 #include "scenario/ScenarioHost.h"
 
-#include <cstdio>
 #include <string>
 
 #include "base/AppContext.h"
 #include "layer/MsgboxLayer.h"
+#include "platform/Log.h"
 #include "platform/TextEncoding.h"
 
 namespace velmora {
@@ -30,7 +30,7 @@ void ShowScenarioMessageBox(std::string_view design, std::string_view text) {
     ShowMessageBox(nullptr, std::string(design).c_str(), std::string(text).c_str());
     return;
   }
-  std::fprintf(stderr, "%s\n", platform::SjisToUtf8(text).c_str());
+  platform::LogMessage(platform::SjisToUtf8(text));
 }
 
 void ShowScenarioAlert(std::string_view text, std::string_view caption) {
@@ -41,7 +41,7 @@ void ShowScenarioAlert(std::string_view text, std::string_view caption) {
   std::string line = platform::SjisToUtf8(caption);
   if (!line.empty()) line += ": ";
   line += platform::SjisToUtf8(text);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  platform::LogMessage(line);
 }
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/HelperThread.h"
+#include "platform/Log.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioKeystream.h"
 
@@ -153,7 +154,7 @@ constexpr size_t kStreamedSize = 1u << 20;
 constexpr size_t kReadChunk = 1u << 20;
 
 void ReportDamaged(const std::string& path, const std::string& error) {
-  std::fprintf(stderr, "velmora: %s is damaged (%s); no scenario loaded\n", path.c_str(), error.c_str());
+  platform::LogError("%s is damaged (%s); no scenario loaded", path.c_str(), error.c_str());
 }
 
 enum class Streamed { Loaded, Damaged, ReadPlainly };

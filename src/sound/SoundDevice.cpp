@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/Log.h"
 
 namespace velmora {
 
@@ -48,8 +49,8 @@ std::unique_ptr<platform::AudioBuffer> CSoundDevice::CreateBuffer(const platform
   if (!output_ || !format.IsSupported()) return nullptr;
   for (int attempt = 1; attempt <= kCreateAttempts; ++attempt) {
     if (auto buffer = output_->CreateBuffer(format, size)) return buffer;
-    std::fprintf(stderr, "velmora: sound buffer (%u Hz, %u channel(s), %u bits, %u bytes) failed, attempt %d\n",
-                 format.samplesPerSec, format.channels, format.bitsPerSample, size, attempt);
+    platform::LogWarning("sound buffer (%u Hz, %u channel(s), %u bits, %u bytes) failed, attempt %d",
+                         format.samplesPerSec, format.channels, format.bitsPerSample, size, attempt);
   }
   return nullptr;
 }
