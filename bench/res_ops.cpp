@@ -68,9 +68,7 @@ void BM_Filter(benchmark::State& state) {
   state.SetLabel(name);
   DibPtr dib = MakePicture();
   for (auto _ : state) {
-    SelectColorFilter(name);
-    ApplyColorFilter(dib.get());
-    ResetColorFilter();
+    ApplyColorFilter(dib.get(), ColorFilterNumber(name));
     benchmark::ClobberMemory();
   }
   PerMegapixel(state);

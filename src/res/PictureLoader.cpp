@@ -146,11 +146,7 @@ DibPtr ConvertTo32Bit(DibPtr picture, bool alphaFromBrightness) {
 DibPtr PreparePicture(std::string_view path, bool mask, std::string_view filterName, bool halfSize) {
   DibPtr picture = ConvertTo32Bit(LoadPicture(path), mask);
   if (!picture) return nullptr;
-  if (!filterName.empty()) {
-    SelectColorFilter(filterName);
-    ApplyColorFilter(picture.get());
-    ResetColorFilter();
-  }
+  if (!filterName.empty()) ApplyColorFilter(picture.get(), ColorFilterNumber(filterName));
   if (halfSize) {
     DibPtr half = ScalePicture(picture.get(), 0.5, 0.5);
     // A picture too small to halve stays as it is.

@@ -3,8 +3,7 @@
 // Every loader reads the whole member through CResourceStream and decodes
 // from memory (PictureDecoders.h); a missing file or a picture that does not
 // decode gives null, silently. Called by the texture cache on the frame
-// thread and by tools; stateless apart from the colour-filter selection that
-// PreparePicture sets and clears.
+// thread and by tools; stateless, so several threads may load at once.
 #pragma once
 
 #include <string_view>
@@ -38,8 +37,8 @@ DibPtr LoadCompositePicture(std::string_view path, int row);
 DibPtr ConvertTo32Bit(DibPtr picture, bool alphaFromBrightness);
 
 // The texture cache's preparation: LoadPicture, ConvertTo32Bit with the
-// mask flag, the colour filter named (if any), halving in both directions
-// when asked. The filter selection is cleared again afterwards.
+// mask flag, the colour filter named (if any; a name of no filter applies
+// none), halving in both directions when asked.
 DibPtr PreparePicture(std::string_view path, bool mask, std::string_view filterName, bool halfSize);
 
 }  // namespace velmora

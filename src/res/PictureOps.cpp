@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -20,8 +19,6 @@ struct Chroma {
 };
 // Chroma of the tone filters 5, 6, 7.
 constexpr Chroma kToneChroma[] = {{-25, 12}, {10, -12}, {-15, -15}};
-
-std::atomic<int> g_selectedFilter{-1};
 
 uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -111,14 +108,6 @@ int ColorFilterNumber(std::string_view name) {
   return -1;
 }
 
-void SelectColorFilter(std::string_view name) {
-  if (name.empty()) return;
-  g_selectedFilter.store(ColorFilterNumber(name));
-}
-
-int SelectedColorFilter() { return g_selectedFilter.load(); }
-void ResetColorFilter() { g_selectedFilter.store(-1); }
-
 void FilterPixel(int number, uint8_t& b, uint8_t& g, uint8_t& r) {
   switch (number) {
     case 1:
@@ -153,8 +142,7 @@ void FilterPixel(int number, uint8_t& b, uint8_t& g, uint8_t& r) {
   }
 }
 
-bool ApplyColorFilter(BitmapInfoHeader* picture) {
-  const int number = g_selectedFilter.load();
+bool ApplyColorFilter(BitmapInfoHeader* picture, int number) {
   if (!picture || number <= 0) return false;
   const int bits = DibBitCount(picture);
   if (bits == 8) {

@@ -2,8 +2,8 @@
 // filters, scaling, rectangle copy and alpha blend, reduction to A4R4G4B4 and
 // the bitmap-file writer. All but the filters and the writer work on 32-bit
 // pictures (blue, green, red, alpha). Called on the thread that prepares
-// textures (the frame thread) or by tools; the filter selection is one global
-// value set and cleared around a single preparation, not locked.
+// textures (the frame thread) or by tools; nothing is kept between calls, so
+// pictures may be prepared on several threads at once.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +20,10 @@ namespace velmora {
 // The filters by number: 0 "none", 1 "grayscale", 2 "red", 3 "green",
 // 4 "blue", 5 "sepia", 6 "sepiablue", 7 "sepiagreen".
 int ColorFilterNumber(std::string_view name);  // case ignored; -1 for no match
-// An empty name leaves the selection alone; otherwise the selection becomes
-// ColorFilterNumber(name).
-void SelectColorFilter(std::string_view name);
-int SelectedColorFilter();
-void ResetColorFilter();  // back to -1 (no filter)
-// Applies the selected filter: to the colour table of an 8-bit picture, to
-// the pixels of a 24- or 32-bit one (16-bit pictures are left alone). Alpha
-// never changes. False when no filter (0 or -1) is selected or there is no
-// picture.
-bool ApplyColorFilter(BitmapInfoHeader* picture);
+// Applies filter `number`: to the colour table of an 8-bit picture, to the
+// pixels of a 24- or 32-bit one (16-bit pictures are left alone). Alpha never
+// changes. False when `number` is no filter (0 or -1) or there is no picture.
+bool ApplyColorFilter(BitmapInfoHeader* picture, int number);
 // Filters one pixel (blue, green, red) with filter `number`.
 void FilterPixel(int number, uint8_t& b, uint8_t& g, uint8_t& r);
 

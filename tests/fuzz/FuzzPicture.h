@@ -14,9 +14,7 @@ inline void Exercise(DibPtr picture) {
   // Big pictures are valid; keep the per-input work small.
   if (static_cast<long>(DibWidth(picture.get())) * DibHeight(picture.get()) > (1 << 20)) return;
   DibPtr reduced = ReduceTo4444(picture.get());
-  SelectColorFilter("sepia");
-  ApplyColorFilter(picture.get());
-  ResetColorFilter();
+  ApplyColorFilter(picture.get(), ColorFilterNumber("sepia"));
   DibPtr full = ConvertTo32Bit(std::move(picture), true);
   if (!full) return;
   DibPtr half = ScalePicture(full.get(), 0.5, 0.5);

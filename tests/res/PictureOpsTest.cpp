@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "PictureTestSupport.h"
 #include "res/PackedDib.h"
@@ -14,10 +15,8 @@ using test::MakeDib32;
 using test::PixelAt;
 
 Bgra Filtered(const char* name, Bgra p) {
-  SelectColorFilter(name);
   DibPtr dib = MakeDib32(1, 1, [&](int, int) { return p; });
-  ApplyColorFilter(dib.get());
-  ResetColorFilter();
+  ApplyColorFilter(dib.get(), ColorFilterNumber(name));
   return PixelAt(dib.get(), 0, 0);
 }
 
@@ -41,29 +40,42 @@ TEST(PictureOpsTest, ColourFilters) {
 
   EXPECT_EQ(ColorFilterNumber("SepiaGreen"), 7);
   EXPECT_EQ(ColorFilterNumber("purple"), -1);
-  SelectColorFilter("sepia");
-  SelectColorFilter("");  // an empty name keeps the selection
-  EXPECT_EQ(SelectedColorFilter(), 5);
-  SelectColorFilter("none");
+  EXPECT_EQ(ColorFilterNumber(""), -1);
   DibPtr dib = MakeDib32(1, 1, [](int, int) { return Bgra{1, 2, 3, 4}; });
-  EXPECT_FALSE(ApplyColorFilter(dib.get()));
-  SelectColorFilter("grayscale");
-  EXPECT_FALSE(ApplyColorFilter(nullptr));
+  EXPECT_FALSE(ApplyColorFilter(dib.get(), ColorFilterNumber("none")));
+  EXPECT_FALSE(ApplyColorFilter(dib.get(), -1));
+  EXPECT_FALSE(ApplyColorFilter(nullptr, ColorFilterNumber("grayscale")));
 
   // An 8-bit picture changes its colour table, not its indices.
   DibPtr indexed = CreateDib(1, 1, 8);
   uint8_t* table = DibColorTable(indexed.get());
   table[4] = 30, table[5] = 0, table[6] = 0, table[7] = 5;
   DibPixels(indexed.get())[0] = 1;
-  EXPECT_TRUE(ApplyColorFilter(indexed.get()));
+  EXPECT_TRUE(ApplyColorFilter(indexed.get(), ColorFilterNumber("grayscale")));
   EXPECT_EQ(DibPixels(indexed.get())[0], 1);
   EXPECT_EQ((Bgra{table[4], table[5], table[6], table[7]}), (Bgra{10, 10, 10, 5}));
   // 16-bit pictures are left alone.
   DibPtr grey = CreateDib(1, 1, 16);
   DibPixels(grey.get())[0] = 50;
-  ApplyColorFilter(grey.get());
+  ApplyColorFilter(grey.get(), ColorFilterNumber("grayscale"));
   EXPECT_EQ(DibPixels(grey.get())[0], 50);
-  ResetColorFilter();
+}
+
+// Each preparation names its own filter: two threads filtering at once never
+// get each other's.
+TEST(PictureOpsTest, ColourFiltersOnTwoThreadsAtOnce) {
+  auto run = [](const char* name, Bgra expected, int* wrong) {
+    for (int i = 0; i < 2000; ++i) {
+      if (Filtered(name, {1, 2, 3, 4}) != expected) ++*wrong;
+    }
+  };
+  int wrongRed = 0, wrongBlue = 0;
+  std::thread red(run, "red", Bgra{3, 0, 0, 4}, &wrongRed);
+  std::thread blue(run, "blue", Bgra{0, 0, 2, 4}, &wrongBlue);
+  red.join();
+  blue.join();
+  EXPECT_EQ(wrongRed, 0);
+  EXPECT_EQ(wrongBlue, 0);
 }
 
 TEST(PictureOpsTest, ScalePicture) {
