@@ -12,6 +12,7 @@
 // paused. The queue itself also takes a lock, so a post can never tear it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -72,8 +73,16 @@ class CLayerManager {
   void SetHistoryEnabled(bool on) { historyEnabled_ = on; }
 
   MouseState& Mouse() { return mouse_; }
-  bool IsMsgboxOpen() const { return msgboxOpen_; }
-  void SetMsgboxOpen(bool open) { msgboxOpen_ = open; }
+  // Whether a modal message box is shown. Any thread may ask (the window
+  // thread does for the fast-forward input). Of two threads that try to open
+  // a box at once exactly one gets true from TryOpenMsgbox; it calls
+  // CloseMsgbox when its box is gone.
+  bool IsMsgboxOpen() const { return msgboxOpen_.load(); }
+  bool TryOpenMsgbox() {
+    bool closed = false;
+    return msgboxOpen_.compare_exchange_strong(closed, true);
+  }
+  void CloseMsgbox() { msgboxOpen_.store(false); }
   bool IsMenuStripShown() const { return menuStripShown_; }
   void SetMenuStripShown(bool shown) { menuStripShown_ = shown; }
 
@@ -126,7 +135,7 @@ class CLayerManager {
   std::vector<CFrameLayer*> history_;
   bool historyEnabled_ = true;
   MouseState mouse_;
-  bool msgboxOpen_ = false;
+  std::atomic<bool> msgboxOpen_{false};
   bool menuStripShown_ = false;
 };
 

@@ -139,7 +139,9 @@ int CMsgboxLayer::OnMouse(int code, LayerParam, int x, int y) {
 
 int ShowMessageBox(CFrameLayer* parent, const char* design, const char* text) {
   CLayerManager* manager = AppContext().layerManager;
-  if (!manager || manager->IsMsgboxOpen()) return -1;
+  // The box is claimed before anything is made, so a second opener on
+  // another thread turns away instead of stacking a second box.
+  if (!manager || !manager->TryOpenMsgbox()) return -1;
   if (!parent) parent = manager->GetRootLayer();
   PostLayerMessage(BroadcastTarget(), kBroadcastMsgboxOpening, 0, 0);
   CMsgboxLayer* box;
@@ -155,19 +157,18 @@ int ShowMessageBox(CFrameLayer* parent, const char* design, const char* text) {
     {
       ScopedFramePause pause;
       parent->SortChildren(nullptr);
-      manager->SetMsgboxOpen(true);
       box->SetVisible(true);
     }
     RunModalLoop(box);
     ScopedFramePause pause;
     box->SetVisible(false);
     result = box->GetResult();
-    manager->SetMsgboxOpen(false);
   }
   {
     ScopedFramePause pause;
     delete box;
   }
+  manager->CloseMsgbox();
   return result;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "layer/LayerTestSupport.h"
 #include "layer/MsgboxLayer.h"
 #include "layer/PushButtonLayer.h"
@@ -146,6 +150,34 @@ TEST_F(MsgboxTest, SecondBoxAndMissingDesignReturnMinusOne) {
   };
   EXPECT_EQ(ShowMessageBox(nullptr, "mbyes", "first"), -1);  // ended without a button
   EXPECT_EQ(inner, -1);
+  EXPECT_FALSE(manager_->IsMsgboxOpen());
+}
+
+// Openers on several threads at once: exactly one gets the box each time.
+TEST_F(MsgboxTest, OnlyOneOfManyOpenersWins) {
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> go{false};
+    std::atomic<int> winners{0};
+    std::vector<std::thread> openers;
+    for (int t = 0; t < 4; ++t) {
+      openers.emplace_back([&] {
+        while (!go.load()) std::this_thread::yield();
+        if (manager_->TryOpenMsgbox()) winners.fetch_add(1);
+      });
+    }
+    go = true;
+    for (auto& opener : openers) opener.join();
+    ASSERT_EQ(winners.load(), 1) << "round " << round;
+    ASSERT_TRUE(manager_->IsMsgboxOpen());
+    manager_->CloseMsgbox();
+  }
+  // A box claimed elsewhere turns a new one away and stays claimed.
+  ASSERT_TRUE(game_.ok());
+  ASSERT_TRUE(manager_->TryOpenMsgbox());
+  EXPECT_EQ(ShowMessageBox(nullptr, "mbyes", "second"), -1);
+  EXPECT_TRUE(manager_->IsMsgboxOpen());
+  EXPECT_EQ(Root()->FindChild(997), nullptr);
+  manager_->CloseMsgbox();
 }
 
 }  // namespace
