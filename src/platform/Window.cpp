@@ -66,8 +66,9 @@ bool Window::TakePostedPicture(std::vector<uint32_t>& pixels, int& width, int& h
 
 bool Window::GetCursorPos(int& x, int& y) const {
   if (!cursorKnown_.load()) return false;
-  x = cursorX_.load();
-  y = cursorY_.load();
+  const uint64_t point = cursor_.load();
+  x = static_cast<int32_t>(static_cast<uint32_t>(point));
+  y = static_cast<int32_t>(static_cast<uint32_t>(point >> 32));
   return true;
 }
 

@@ -129,9 +129,10 @@ class Window {
   void SetKeyState(int vk, bool down) {
     if (vk > 0 && vk < 256) keys_[vk].store(down);
   }
+  // The point is one word, so a reader on another thread never sees the x of
+  // one move with the y of another.
   void SetCursorState(int x, int y) {
-    cursorX_.store(x);
-    cursorY_.store(y);
+    cursor_.store(uint64_t{static_cast<uint32_t>(x)} | uint64_t{static_cast<uint32_t>(y)} << 32);
     cursorKnown_.store(true);
   }
 
@@ -151,8 +152,7 @@ class Window {
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool pictureNew_ = false;
   std::atomic<bool> keys_[256] = {};
-  std::atomic<int> cursorX_{0};
-  std::atomic<int> cursorY_{0};
+  std::atomic<uint64_t> cursor_{0};  // x in the low half, y in the high half
   std::atomic<bool> cursorKnown_{false};
 };
 
