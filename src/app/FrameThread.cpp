@@ -1,6 +1,7 @@
 #include "app/FrameThread.h"
 
 #include "base/AppTime.h"
+#include "platform/ThreadAffinity.h"
 
 namespace velmora {
 
@@ -57,8 +58,12 @@ bool CFrameThread::TickFrame(Pacing& pacing) {
   if (options_.noThread) {
     if (!run_.IsSet()) return true;
   } else {
-    // Parked here while paused; the idle event tells the pausing thread so.
+    // Parked here while paused; the idle event tells the pausing thread so,
+    // once this thread has handed what it uses over (a graphics context).
+    bool handedOff = false;
     while (run_.Wait(1) != platform::WaitResult::Signalled) {
+      if (!handedOff) platform::HandOffThread();
+      handedOff = true;
       idle_.Set();
       if (destroying_.load() && stopRequest_.load()) break;
     }
@@ -143,6 +148,9 @@ void CFrameThread::PauseFrameThread() {
     idle_.Wait(0);
   }
   paused_ = true;
+  // Until the resume, this thread may use what the frame thread uses.
+  platform::EnterThreadHold();
+  holding_ = true;
 }
 
 void CFrameThread::ResumeFrameThread() {
@@ -155,6 +163,11 @@ void CFrameThread::ResumeFrameThread() {
     if (pauseCount_ > 0) --pauseCount_;
     if (pauseCount_ > 0) return;
   }
+  // Everything this thread used (at start-up, or during the pause) goes back
+  // to the frame thread.
+  if (holding_) platform::LeaveThreadHold();
+  holding_ = false;
+  platform::HandOffThread();
   run_.Set();
   paused_ = false;
 }

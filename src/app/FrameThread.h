@@ -110,6 +110,9 @@ class CFrameThread {
   // other thread (which only count, so that a pair stays a pair).
   std::mutex pauseMutex_;
   int pauseCount_ = 0;
+  // The window thread holds the worker paused (platform::ScopedThreadHold's
+  // count); window thread only.
+  bool holding_ = false;
   std::atomic<uint64_t> iterations_{0};
   std::atomic<uint64_t> renders_{0};
   platform::Thread thread_;

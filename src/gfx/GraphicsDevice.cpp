@@ -179,6 +179,7 @@ void CGraphicsDevice::ApplyFilterSetting(int stage) {
 }
 
 bool CGraphicsDevice::BeginFrame() {
+  thread_.Check("the graphics device");
   if (!device_) return false;
   device_->Clear(kClearStencil, 0, 1.0f, 0);
   device_->Clear(kClearDepth, 0, 1.0f, 0);
@@ -192,6 +193,7 @@ bool CGraphicsDevice::BeginFrame() {
 }
 
 bool CGraphicsDevice::Present() {
+  thread_.Check("the graphics device");
   if (!device_) return false;
   device_->EndScene();
   return device_->Present({outputRect_.left, outputRect_.top, outputRect_.right, outputRect_.bottom});
@@ -314,6 +316,7 @@ std::unique_ptr<RenderTexture> CGraphicsDevice::MakeImageTexture(int width, int 
 }
 
 void CGraphicsDevice::SetOutputRect(const GdRect& rect) {
+  thread_.Check("the graphics device");
   outputRect_ = {rect.left, rect.top, std::min(rect.right, backBufferWidth_), std::min(rect.bottom, backBufferHeight_)};
 }
 
@@ -336,6 +339,7 @@ void CGraphicsDevice::RestoreDeviceObjects() {
 }
 
 bool CGraphicsDevice::Reset() {
+  thread_.Check("the graphics device");
   if (!device_) return false;
   DropDeviceObjects();
   bool ok = true;

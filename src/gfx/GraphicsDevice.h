@@ -5,9 +5,10 @@
 // layer exists; destroyed at shutdown after the layer tree and the texture
 // cache. Between BeginFrame and Present only the frame thread uses it; Reset
 // and SetOutputRect run on the window thread while the frame thread is
-// paused. The render device it owns is handed out to layers for drawing
-// (GetDevice); it stays the same object for the device's life, and a Reset
-// returns its states to those of RestoreState.
+// paused; debug builds check this at those four entry points
+// (platform::ThreadAffinity). The render device it owns is handed out to
+// layers for drawing (GetDevice); it stays the same object for the device's
+// life, and a Reset returns its states to those of RestoreState.
 //
 // Backend choice: a headless run (or the override "soft") takes the
 // reference device without a message. Otherwise the creation table is
@@ -27,6 +28,7 @@
 
 #include "platform/RenderDevice.h"
 #include "platform/ScreenSize.h"
+#include "platform/ThreadAffinity.h"
 
 namespace velmora {
 
@@ -177,6 +179,7 @@ class CGraphicsDevice {
   GdRect clipRect_{0, 0, kScreenWidth, kScreenHeight};
   GdRect outputRect_{0, 0, kScreenWidth, kScreenHeight};
   int backBufferWidth_ = 0, backBufferHeight_ = 0;
+  platform::ThreadAffinity thread_;
   std::vector<IDeviceResetListener*> listeners_;
 };
 

@@ -81,6 +81,7 @@ CTextureEntry* CTextureCache::Register(std::unique_ptr<CTextureEntry> entry, std
 }
 
 CTextureEntry* CTextureCache::GetImage(const char* path, const char* filterName, bool mask) {
+  thread_.Check("the texture cache");
   if (!path || !*path || !device_ || !device_->HasDevice()) return nullptr;
   const std::string resolved = ResolveExtension(path);
   const bool hasFilter = filterName && *filterName;
@@ -97,6 +98,7 @@ CTextureEntry* CTextureCache::GetImage(const char* path, const char* filterName,
 }
 
 CTextureEntry* CTextureCache::GetText(const char* key, const char* text, const TextDescriptor& descriptor) {
+  thread_.Check("the texture cache");
   if (!key || !*key || !text || !*text || !device_ || !device_->HasDevice()) return nullptr;
   if (CTextureEntry* found = map_.Find(key)) return TakeAgain(found);
   auto entry = std::make_unique<CTextureEntry>();
@@ -109,6 +111,7 @@ CTextureEntry* CTextureCache::GetText(const char* key, const char* text, const T
 }
 
 CTextureEntry* CTextureCache::GetRenderTarget(const char* name) {
+  thread_.Check("the texture cache");
   if (!name || !device_ || !device_->HasDevice()) return nullptr;
   if (CTextureEntry* found = map_.Find(name)) {
     ++found->refCount;
@@ -121,6 +124,7 @@ CTextureEntry* CTextureCache::GetRenderTarget(const char* name) {
 }
 
 void CTextureCache::Release(CTextureEntry* entry) {
+  thread_.Check("the texture cache");
   if (!entry) return;
   if (entry->key.empty() || map_.Find(entry->key) != entry) {
     delete entry;
@@ -149,6 +153,7 @@ void CTextureCache::DropEntry(CTextureEntry* entry) {
 }
 
 void CTextureCache::DropDeviceObjects() {
+  thread_.Check("the texture cache");
   map_.ForEach([](std::string_view, CTextureEntry* e) {
     if (!e->HasDeviceObjects()) return;
     e->ReleaseDeviceObjects();
@@ -157,6 +162,7 @@ void CTextureCache::DropDeviceObjects() {
 }
 
 void CTextureCache::RestoreDeviceObjects() {
+  thread_.Check("the texture cache");
   map_.ForEach([this](std::string_view, CTextureEntry* e) {
     if (!e->needsRestore) return;
     RestoreEntry(e);

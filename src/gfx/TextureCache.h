@@ -15,7 +15,8 @@
 //
 // One instance, owned by the program-wide context, created after the
 // graphics device and destroyed before it. Frame thread, or the window
-// thread while the frame thread is paused.
+// thread while the frame thread is paused; debug builds check this where
+// entries are handed out, released, dropped and restored.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "gfx/PictureSource.h"
 #include "gfx/TextureEntry.h"
+#include "platform/ThreadAffinity.h"
 #include "res/PackedDib.h"
 
 namespace velmora {
@@ -89,6 +91,7 @@ class CTextureCache : public IDeviceResetListener {
   std::vector<CTextureEntry*> reuse_;  // count 0, oldest first
   uint64_t reuseBytes_ = 0;
   int loads_ = 0;
+  platform::ThreadAffinity thread_;
 };
 
 // Copies a render-target texture into a 32-bit picture (save thumbnails).

@@ -37,6 +37,7 @@ CScreenLayer* CLayerManager::FindScreen(int id) const {
 }
 
 void CLayerManager::StopAllAnimations() {
+  thread_.Check("the layer manager");
   if (!root_) return;
   std::deque<CFrameLayer*> pending{root_};
   while (!pending.empty()) {
@@ -59,6 +60,7 @@ size_t CLayerManager::PendingMessageCount() const {
 }
 
 void CLayerManager::DeliverMessages() {
+  thread_.Check("the layer manager");
   for (;;) {
     LayerMessage message;
     {
@@ -112,11 +114,13 @@ CFrameLayer* CLayerManager::GetMouseTarget() const {
 }
 
 int CLayerManager::RouteMouse(int code, LayerParam a1, int x, int y) {
+  thread_.Check("the layer manager");
   CFrameLayer* target = GetMouseTarget();
   return target ? target->DispatchMouse(code, a1, x, y) : 0;
 }
 
 void CLayerManager::TickLayers() {
+  thread_.Check("the layer manager");
   if (!root_) return;
   root_->TickPhases();
   root_->PurgeDeleted();
@@ -124,6 +128,7 @@ void CLayerManager::TickLayers() {
 }
 
 void CLayerManager::DrawLayers() {
+  thread_.Check("the layer manager");
   if (!root_) return;
   DrawContext context;  // the whole screen, opacity 255
   root_->DrawTree(context);

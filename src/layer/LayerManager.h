@@ -9,7 +9,9 @@
 // step's events and TickLayers.
 //
 // Threads: frame thread, or the window thread while the frame thread is
-// paused. The queue itself also takes a lock, so a post can never tear it.
+// paused; debug builds check this at the entry points of the frame loop
+// (platform::ThreadAffinity). The queue itself also takes a lock, so a post
+// can never tear it, and the message-box flag is atomic.
 #pragma once
 
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "layer/FrameLayer.h"
+#include "platform/ThreadAffinity.h"
 
 namespace velmora {
 
@@ -137,6 +140,7 @@ class CLayerManager {
   MouseState mouse_;
   std::atomic<bool> msgboxOpen_{false};
   bool menuStripShown_ = false;
+  platform::ThreadAffinity thread_;
 };
 
 }  // namespace velmora

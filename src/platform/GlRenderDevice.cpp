@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/RenderStateDevice.h"
+#include "platform/ThreadAffinity.h"
 #include "platform/Window.h"
 
 namespace velmora::platform {
@@ -221,6 +222,7 @@ class GlRenderDevice final : public RenderStateDevice {
   SDL_Window* window_ = nullptr;
   bool ownWindow_ = false;
   SDL_GLContext context_ = nullptr;
+  int handOffHook_ = 0;
   RenderCaps caps_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
   std::unique_ptr<GlTexture> backBuffer_;
@@ -266,6 +268,7 @@ void GlTexture::Unlock() {
 }
 
 GlRenderDevice::~GlRenderDevice() {
+  if (handOffHook_) RemoveHandOffHook(handOffHook_);
   if (context_) {
     MakeCurrent();
     backBuffer_.reset();
@@ -323,6 +326,11 @@ bool GlRenderDevice::Init(std::string* error) {
     return false;
   }
   MakeCurrent();
+  // A context is current on one thread at a time: a thread that hands off
+  // lets it go, so that the next user can make it current.
+  handOffHook_ = AddHandOffHook([this] {
+    if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
+  });
   std::string log;
   GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, &log);
   GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, &log) : 0;

@@ -15,7 +15,9 @@
 // [ ] mipmaps, dithering, stencil test
 //
 // The device is used by one thread at a time: every call makes the
-// context current on the calling thread first. Without a window handle
+// context current on the calling thread first, and a thread that hands off
+// (HandOffThread, ThreadAffinity.h) releases it, so that the next thread
+// can take it. Without a window handle
 // (an SDL_Window* created with SDL_WINDOW_OPENGL) it makes a hidden window
 // of its own.
 #pragma once

@@ -27,7 +27,8 @@
 //
 // Threading: one thread at a time uses a device and every texture it made
 // (the frame thread while drawing, the window thread for resets while the
-// frame thread is paused). Textures must be destroyed before their device.
+// frame thread is paused); a thread passes the device on with HandOffThread
+// (ThreadAffinity.h). Textures must be destroyed before their device.
 #pragma once
 
 #include <cstdint>

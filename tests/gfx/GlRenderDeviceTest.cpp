@@ -15,6 +15,8 @@
 #include "GfxScenes.h"
 #include "gfx/GraphicsDevice.h"
 #include "platform/GlRenderDevice.h"
+#include "platform/Thread.h"
+#include "platform/ThreadAffinity.h"
 #include "support/Golden.h"
 
 // SDL's video start-up opens a D-Bus connection whose library keeps one
@@ -157,6 +159,29 @@ TEST_F(GlTest, TexturesRoundTripAndPresent) {
   target.reset();
   EXPECT_TRUE(dev.Reset(640, 360));
   EXPECT_EQ(dev.BackBufferWidth(), 640);
+}
+
+// The device is made on this thread and drawn with on another, as start-up
+// and the frame thread do, then handed back: each side hands off before
+// the other takes the context, and the pictures are the same.
+TEST_F(GlTest, DrawsOnAThreadOtherThanItsCreator) {
+  HandOffThread();  // start-up is done with the device
+  test::ScenePicture onFrameThread;
+  Thread frameThread;  // frees the window library's per-thread data when it ends
+  frameThread.Start([&] {
+    onFrameThread = test::DrawBlendModes(*gd);
+    EXPECT_TRUE(gd->Present());
+    HandOffThread();  // parked: the creator may use it again
+  });
+  frameThread.Join();
+  ASSERT_GT(onFrameThread.width, 0);
+  EXPECT_TRUE(test::MatchesGoldenArgb("gfx", "blend_modes", onFrameThread.argb.data(), onFrameThread.width,
+                                      onFrameThread.height, kGlTolerance))
+      << "drawn on a second thread";
+  test::ScenePicture back = test::DrawClipRect(*gd);
+  ASSERT_GT(back.width, 0);
+  EXPECT_TRUE(test::MatchesGoldenArgb("gfx", "clip_rect", back.argb.data(), back.width, back.height, kGlTolerance))
+      << "drawn on the creator again";
 }
 
 TEST_F(GlTest, SoftwareOpenGlMakesTheReferenceDeviceTheChoice) {
