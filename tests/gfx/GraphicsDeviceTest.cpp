@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "GfxScenes.h"
 #include "gfx/GraphicsDevice.h"
+#include "support/GfxScenes.h"
 #include "support/Golden.h"
 
 namespace velmora {

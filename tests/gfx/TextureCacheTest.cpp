@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
-#include "GfxScenes.h"
 #include "gfx/ImageRef.h"
 #include "gfx/RenderTarget.h"
 #include "gfx/TextureCache.h"
 #include "res/PictureEncoders.h"
+#include "support/GfxScenes.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 

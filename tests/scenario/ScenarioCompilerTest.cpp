@@ -277,6 +277,7 @@ TEST(ScenarioCompiler, SourcesInsideAnArchive) {
   EXPECT_TRUE(image.Errors().empty());
   EXPECT_NE(image.FindLabel("Extra@Extra"), nullptr);
   auto owned = std::make_unique<CScenarioCompile>();
+  owned->SetErrorLogPath("");
   ASSERT_TRUE(owned->Compile(dir.path() + "/Extra.pak|Scene|replay.txt"));
   TraceOptions options;
   const std::string expected = "ADVMSG_SPEAKER\t0\tアン\nADVMSG_TEXT\t0\t思い出\nADVMSG_TEXT\t0\t\\n\n";

@@ -17,89 +17,120 @@ using test::SentMessage;
 
 constexpr const char* kNull = "<null>";
 
-// Every plain command: opcode, argument text, expected message, stop flag.
-TEST(ScenarioInterpreter, EachCommandSendsItsMessage) {
+// Compiles one line of scenario source followed by "&se next;" and runs it
+// once: the messages sent until the first stop. A command that does not wait
+// lets the next line and the END of the file run too.
+std::vector<SentMessage> RunLine(const std::string& line) {
+  test::TempDir dir;
+  test::WriteFile(dir / "main.txt", line + "\n&se next;\n");
+  auto image = std::make_unique<CScenarioCompile>();
+  image->SetErrorLogPath("");
+  EXPECT_TRUE(image->Compile(dir / "main.txt")) << line;
+  EXPECT_TRUE(image->Errors().empty()) << line << ": " << image->Errors().front();
+  RecordingManager recorder;
+  CScenarioContext context(std::move(image));
+  context.SetStoresProgress(false);  // no progress files for this test
+  EXPECT_TRUE(RunScenario(context)) << line;
+  return recorder.messages;
+}
+
+// What each command of the language asks of the story screen, and whether
+// the story waits for it.
+TEST(ScenarioInterpreter, EachCommandSendsItsMessageAndWaitsOrGoesOn) {
   struct Case {
-    int32_t opcode;
-    const char* args;
+    const char* line;
     SentMessage expected;
-    bool stop;
+    bool waits;
   };
   const Case cases[] = {
-      {102, "bg01", {ADVMSG_PRELOAD, 0, "bg01"}, false},
-      {103, "bg01 1", {ADVMSG_CG_BG, 1, "bg01 1"}, false},
-      {104, "bg02", {ADVMSG_PRELOAD, 1, "bg02"}, false},
-      {105, "12 x", {ADVMSG_CG_ET, 12, "12 x"}, false},
-      {106, "m", {ADVMSG_BGMOVIE, 0, "m"}, false},
-      {107, "-3", {ADVMSG_CHAR_ET, -3, "-3"}, false},
-      {117, "5 loop", {ADVMSG_SOUND, 5, "5 loop"}, false},
-      {117, "loop", {ADVMSG_SOUND, 0, "loop"}, false},
-      {118, "", {ADVMSG_SOUNDSTOP, 0, ""}, false},
-      {119, "se1", {ADVMSG_SE, 0, "se1"}, false},
-      {120, "500", {ADVMSG_WAIT, 500, kNull}, true},
-      {122, "ab", {ADVMSG_CHARCLEAR, 1, "ab"}, false},
-      {153, "3", {ADVMSG_SHAKE, 0, "3"}, false},
-      {154, "white", {ADVMSG_FLASH, 0, "white"}, true},
-      {163, "v001", {ADVMSG_VOICE, 0, "v001"}, false},
-      {180, "ab 1", {ADVMSG_CHARMOVE, 1, "ab 1"}, false},
-      {187, "250", {ADVMSG_WAIT, 250, kNull}, true},
-      {231, "op", {ADVMSG_MOVIE, 0, "op"}, true},
-      {233, "rain", {ADVMSG_SE, 1, "rain"}, false},
-      {234, "rain", {ADVMSG_SESTOP, 0, "rain"}, false},
-      {235, "sepia", {ADVMSG_FILTER, 1, "sepia"}, false},
-      {236, "mono", {ADVMSG_FILTER, 0, "mono"}, false},
-      {237, "black", {ADVMSG_SETBASEFILL, 0, "black"}, false},
-      {241, "1", {ADVMSG_CHIPIMAGESHOW, 0, "1"}, false},
-      {242, "1", {ADVMSG_CHIPIMAGEHIDE, 0, "1"}, false},
-      {243, "1 2", {ADVMSG_CHIPIMAGEMOVE, 0, "1 2"}, false},
-      {244, "1", {ADVMSG_CHIPIMAGEANIMATIONSET, 0, "1"}, false},
-      {245, "m", {ADVMSG_MASKSCALEOUT, 0, "m"}, false},
-      {246, "m", {ADVMSG_MASKSCALEIN, 0, "m"}, false},
-      {247, "0 0", {ADVMSG_CAMERA, 0, "0 0"}, false},
-      {248, "1", {ADVMSG_ACTIVEADVSTAGECHANGE, 0, "1"}, false},
-      {249, "1", {ADVMSG_ADVSTAGESHOW, 0, "1"}, false},
-      {250, "1", {ADVMSG_ADVSTAGEHIDE, 0, "1"}, false},
-      {251, "300", {ADVMSG_ADVSTAGEFADETIME, 0, "300"}, false},
-      {252, "2", {ADVMSG_ADVSTAGESETMAGNIFICATION, 0, "2"}, false},
-      {253, "1 2", {ADVMSG_ADVSTAGESETPOS, 0, "1 2"}, false},
-      {254, "m", {ADVMSG_ADVSTAGESETALPHAMASK, 0, "m"}, false},
-      {255, "9", {ADVMSG_ADVSTAGESETMOVETIME, 0, "9"}, false},
-      {256, "1", {ADVMSG_ADVSTAGESETMOVETYPE, 0, "1"}, false},
-      {257, "a", {ADVMSG_INTERVAL, 0, "a"}, true},
-      {258, "a", {ADVMSG_INTERVAL, 1, "a"}, true},
-      {259, "a", {ADVMSG_INTERVAL, 2, "a"}, true},
-      {260, "m", {ADVMSG_CHARASELMAP, 0, "m"}, true},
-      {261, "x", {ADVMSG_MESSENGER_ARRIVING, 0, "x"}, false},
-      {262, "x", {ADVMSG_MESSENGER_ARRIVING_HIDE, 0, "x"}, false},
-      {263, "x", {ADVMSG_MESSENGER_SHOW, 0, "x"}, false},
-      {264, "x", {ADVMSG_MESSENGER_HIDE, 0, "x"}, false},
-      {265, "t", {ADVMSG_OTARGET, 0, "t"}, true},
-      {266, "x", {ADVMSG_DAY, 0, kNull}, false},
-      {267, "", {ADVMSG_EVENING, 0, kNull}, false},
-      {268, "", {ADVMSG_NIGHT, 0, kNull}, false},
-      {269, "", {ADVMSG_FIN, 0, kNull}, true},
-      {270, "", {ADVMSG_CAPTER_OP, 0, kNull}, true},
-      {274, "", {ADVMSG_CAPTER_4TH, 0, kNull}, true},
-      {279, "", {ADVMSG_CAPTER_YU, 0, kNull}, true},
-      {280, "ab", {ADVMSG_EMO_NOTE, 0, "ab"}, false},
-      {285, "ab", {ADVMSG_EMO_SWEAT1, 0, "ab"}, false},
-      {290, "ab", {ADVMSG_EMO_DELETE, 0, "ab"}, false},
-      {292, "1", {ADVMSG_WINDOWHIDE, 0, "1"}, false},
-      {3, "quoted", {ADVMSG_TEXT, 0, "quoted"}, false},
-      {50, "run", {ADVMSG_TEXT, 0, "run"}, false},
-      {7, "speaker", {ADVMSG_SPEAKER, 0, "speaker"}, false},
-      {72, "", {ADVMSG_CLEAR_TEXT, 0, kNull}, false},
+      {"&cg_preload bg01;", {ADVMSG_PRELOAD, 0, "bg01"}, false},
+      {"&cg_bg bg01 1;", {ADVMSG_CG_BG, 1, "bg01 1"}, false},
+      {"&cg_bg_preload bg02;", {ADVMSG_PRELOAD, 1, "bg02"}, false},
+      {"&cg_et 12 x;", {ADVMSG_CG_ET, 12, "12 x"}, false},
+      {"&bgmovie m;", {ADVMSG_BGMOVIE, 0, "m"}, false},
+      {"&char_et -3;", {ADVMSG_CHAR_ET, -3, "-3"}, false},
+      {"&sound 5 loop;", {ADVMSG_SOUND, 5, "5 loop"}, false},
+      {"&sound loop;", {ADVMSG_SOUND, 0, "loop"}, false},
+      {"&soundstop;", {ADVMSG_SOUNDSTOP, 0, ""}, false},
+      {"&se se1;", {ADVMSG_SE, 0, "se1"}, false},
+      {"&wait 500;", {ADVMSG_WAIT, 500, kNull}, true},
+      {"&charclear ab;", {ADVMSG_CHARCLEAR, 1, "ab"}, false},
+      {"&shake 3;", {ADVMSG_SHAKE, 0, "3"}, false},
+      {"&flash white;", {ADVMSG_FLASH, 0, "white"}, true},
+      {"&voice v001;", {ADVMSG_VOICE, 0, "v001"}, false},
+      {"&charmove ab 1;", {ADVMSG_CHARMOVE, 1, "ab 1"}, false},
+      {"&waitms 250;", {ADVMSG_WAIT, 250, kNull}, true},
+      {"&movie op;", {ADVMSG_MOVIE, 0, "op"}, true},
+      {"&seloop rain;", {ADVMSG_SE, 1, "rain"}, false},
+      {"&sestop rain;", {ADVMSG_SESTOP, 0, "rain"}, false},
+      {"&cgfilter sepia;", {ADVMSG_FILTER, 1, "sepia"}, false},
+      {"&charfilter mono;", {ADVMSG_FILTER, 0, "mono"}, false},
+      {"&setbasefill black;", {ADVMSG_SETBASEFILL, 0, "black"}, false},
+      {"&chipimageload 1 chip;", {ADVMSG_CHIPIMAGELOAD, 0, "1 chip"}, false},
+      {"&chipimageanimationload 1 chip;", {ADVMSG_CHIPIMAGEANIMATIONLOAD, 0, "1 chip"}, false},
+      {"&chipimageshow 1;", {ADVMSG_CHIPIMAGESHOW, 0, "1"}, false},
+      {"&chipimagehide 1;", {ADVMSG_CHIPIMAGEHIDE, 0, "1"}, false},
+      {"&chipimagemove 1 2;", {ADVMSG_CHIPIMAGEMOVE, 0, "1 2"}, false},
+      {"&chipimageanimationset 1;", {ADVMSG_CHIPIMAGEANIMATIONSET, 0, "1"}, false},
+      {"&maskscaleout m;", {ADVMSG_MASKSCALEOUT, 0, "m"}, false},
+      {"&maskscalein m;", {ADVMSG_MASKSCALEIN, 0, "m"}, false},
+      {"&camera 0 0;", {ADVMSG_CAMERA, 0, "0 0"}, false},
+      {"&activeadvstagechange 1;", {ADVMSG_ACTIVEADVSTAGECHANGE, 0, "1"}, false},
+      {"&advstageshow 1;", {ADVMSG_ADVSTAGESHOW, 0, "1"}, false},
+      {"&advstagehide 1;", {ADVMSG_ADVSTAGEHIDE, 0, "1"}, false},
+      {"&advstagefadetime 300;", {ADVMSG_ADVSTAGEFADETIME, 0, "300"}, false},
+      {"&advstagesetmagnification 2;", {ADVMSG_ADVSTAGESETMAGNIFICATION, 0, "2"}, false},
+      {"&advstagesetpos 1 2;", {ADVMSG_ADVSTAGESETPOS, 0, "1 2"}, false},
+      {"&advstagesetalphamask m;", {ADVMSG_ADVSTAGESETALPHAMASK, 0, "m"}, false},
+      {"&advstagesetmovetime 9;", {ADVMSG_ADVSTAGESETMOVETIME, 0, "9"}, false},
+      {"&advstagesetmovetype 1;", {ADVMSG_ADVSTAGESETMOVETYPE, 0, "1"}, false},
+      {"&interval a;", {ADVMSG_INTERVAL, 0, "a"}, true},
+      {"&interval2 a;", {ADVMSG_INTERVAL, 1, "a"}, true},
+      {"&interval_nomusic a;", {ADVMSG_INTERVAL, 2, "a"}, true},
+      {"&charaselmap m;", {ADVMSG_CHARASELMAP, 0, "m"}, true},
+      {"&messenger_arriving x;", {ADVMSG_MESSENGER_ARRIVING, 0, "x"}, false},
+      {"&messenger_arriving_hide x;", {ADVMSG_MESSENGER_ARRIVING_HIDE, 0, "x"}, false},
+      {"&messenger_show x;", {ADVMSG_MESSENGER_SHOW, 0, "x"}, false},
+      {"&messenger_hide x;", {ADVMSG_MESSENGER_HIDE, 0, "x"}, false},
+      {"&otarget t;", {ADVMSG_OTARGET, 0, "t"}, true},
+      {"&day x;", {ADVMSG_DAY, 0, kNull}, false},
+      {"&evening;", {ADVMSG_EVENING, 0, kNull}, false},
+      {"&night;", {ADVMSG_NIGHT, 0, kNull}, false},
+      {"&fin;", {ADVMSG_FIN, 0, kNull}, true},
+      {"&capter_op;", {ADVMSG_CAPTER_OP, 0, kNull}, true},
+      {"&capter_1st;", {ADVMSG_CAPTER_1ST, 0, kNull}, true},
+      {"&capter_2nd;", {ADVMSG_CAPTER_2ND, 0, kNull}, true},
+      {"&capter_3rd;", {ADVMSG_CAPTER_3RD, 0, kNull}, true},
+      {"&capter_4th;", {ADVMSG_CAPTER_4TH, 0, kNull}, true},
+      {"&capter_5th;", {ADVMSG_CAPTER_5TH, 0, kNull}, true},
+      {"&capter_sh;", {ADVMSG_CAPTER_SH, 0, kNull}, true},
+      {"&capter_sy;", {ADVMSG_CAPTER_SY, 0, kNull}, true},
+      {"&capter_mi;", {ADVMSG_CAPTER_MI, 0, kNull}, true},
+      {"&capter_yu;", {ADVMSG_CAPTER_YU, 0, kNull}, true},
+      {"&emo_note ab;", {ADVMSG_EMO_NOTE, 0, "ab"}, false},
+      {"&emo_particle1 ab;", {ADVMSG_EMO_PARTICLE1, 0, "ab"}, false},
+      {"&emo_question ab;", {ADVMSG_EMO_QUESTION, 0, "ab"}, false},
+      {"&emo_indignation1 ab;", {ADVMSG_EMO_INDIGNATION1, 0, "ab"}, false},
+      {"&emo_indignation2 ab;", {ADVMSG_EMO_INDIGNATION2, 0, "ab"}, false},
+      {"&emo_sweat1 ab;", {ADVMSG_EMO_SWEAT1, 0, "ab"}, false},
+      {"&emo_sweat2 ab;", {ADVMSG_EMO_SWEAT2, 0, "ab"}, false},
+      {"&emo_sigh ab;", {ADVMSG_EMO_SIGH, 0, "ab"}, false},
+      {"&emo_thunder ab;", {ADVMSG_EMO_THUNDER, 0, "ab"}, false},
+      {"&emo_glad ab;", {ADVMSG_EMO_GLAD, 0, "ab"}, false},
+      {"&emo_delete ab;", {ADVMSG_EMO_DELETE, 0, "ab"}, false},
+      {"&windowhide 1;", {ADVMSG_WINDOWHIDE, 0, "1"}, false},
+      {"&char an smile pose;", {ADVMSG_CHAR, 1, "an/pose/smile////0"}, false},
+      {"&char_ani an smile pose;", {ADVMSG_CHAR, 1, "an/pose/smile////1"}, false},
+      {"&char_preload an smile;", {ADVMSG_CHAR_PRELOAD, 1, "an//smile////0"}, false},
+      {"&face an smile;", {ADVMSG_FACE, 1, "an//smile////0"}, false},
+      {"#speaker", {ADVMSG_SPEAKER, 0, "speaker"}, false},
+      {"(v002)", {ADVMSG_VOICE, 0, "v002"}, false},
   };
+  const std::vector<SentMessage> next = {{ADVMSG_SE, 0, "next"}, {ADVMSG_SCENE_END, 0, "<context>"}};
   for (const Case& c : cases) {
-    RecordingManager recorder;
-    ImageBuilder b;
-    b.Command(c.opcode, c.args);
-    CScenarioContext context(b.Build());
-    context.SetStoresProgress(false);  // no progress files for this test
-    EXPECT_EQ(ExecuteRecord(context), c.stop) << c.opcode;
-    EXPECT_EQ(recorder.messages, std::vector<SentMessage>{c.expected}) << c.opcode;
-    EXPECT_EQ(context.position, context.Image().codeLength);
-    EXPECT_EQ(context.record.type, 0);
+    std::vector<SentMessage> expected = {c.expected};
+    if (!c.waits) expected.insert(expected.end(), next.begin(), next.end());
+    EXPECT_EQ(RunLine(c.line), expected) << c.line;
   }
 }
 

@@ -87,12 +87,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 
 std::string ToolPath() {
   const char* p = std::getenv("VELMORA_TOOL");
-  return p ? p : "velmora-tool";
+  return p ? p : VELMORA_TOOL_PATH;
 }
 
 std::string GamePath() {
   const char* p = std::getenv("VELMORA_GAME");
-  return p ? p : "velmora";
+  return p ? p : VELMORA_GAME_PATH;
 }
 
 }  // namespace velmora::test

@@ -36,7 +36,8 @@ struct CommandResult {
 // Runs a program with an argument vector (no shell), optionally in a folder.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workDir = "");
 
-// Paths of the built programs (set by ctest).
+// Paths of the built programs: VELMORA_TOOL and VELMORA_GAME, else those of
+// this build.
 std::string ToolPath();
 std::string GamePath();
 

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "GfxScenes.h"
 #include "gfx/GraphicsDevice.h"
 #include "platform/GlRenderDevice.h"
 #include "platform/Thread.h"
 #include "platform/ThreadAffinity.h"
+#include "support/GfxScenes.h"
 #include "support/Golden.h"
 
 // SDL's video start-up opens a D-Bus connection whose library keeps one

@@ -1,4 +1,4 @@
-#include "GfxScenes.h"
+#include "support/GfxScenes.h"
 
 #include <cmath>
 #include <cstring>
