@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "layer/ScreenList.h"
+#include "layer/LayerIds.h"
 #include "sound/SoundInstance.h"
 
 namespace velmora {

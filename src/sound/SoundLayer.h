@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "layer/LayerHost.h"
+#include "layer/LayerIds.h"
 #include "layer/ScreenLayer.h"
-#include "layer/ScreenList.h"
 
 namespace velmora {
 

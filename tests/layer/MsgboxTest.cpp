@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "layer/LayerIds.h"
 #include "layer/LayerTestSupport.h"
 #include "layer/MsgboxLayer.h"
 #include "layer/PushButtonLayer.h"
-#include "layer/ScreenList.h"
 
 namespace velmora::test {
 namespace {
