@@ -304,10 +304,21 @@ int CApplication::Run() {
   return exitCode == 0 && !soundCaptureWritten_ ? 1 : exitCode;
 }
 
-// Only one copy runs; a second one leaves at once, showing nothing.
+// Only one copy runs; a second one leaves at once, showing nothing. Where no
+// lock can be had at all, the game runs unguarded and says why.
 bool CApplication::TakeInstanceLock() {
   instance_ = std::make_unique<SingleInstanceLock>();
-  return instance_->Acquire("Velmora");
+  std::string why;
+  switch (instance_->Take("Velmora", &why)) {
+    case SingleInstanceLock::Result::Acquired:
+      return true;
+    case SingleInstanceLock::Result::HeldElsewhere:
+      return false;
+    case SingleInstanceLock::Result::Unavailable:
+      std::fprintf(stderr, "velmora: cannot take the single-instance lock (%s); running without it\n", why.c_str());
+      return true;
+  }
+  return true;
 }
 
 // Paths given on the command line are taken from where the player stood.
