@@ -60,7 +60,6 @@ class CFrameThread {
   CFrameThread& operator=(const CFrameThread&) = delete;
 
   void SetFrameRate(int fps) { frameRate_.store(fps < 0 ? 0 : fps); }
-  int GetFrameRate() const { return frameRate_.load(); }
 
   void PauseFrameThread();
   void ResumeFrameThread();
