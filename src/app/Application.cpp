@@ -186,13 +186,6 @@ int AskExit(CAppWnd& wnd) {
              : 1;
 }
 
-// The render device asked for: the environment wins over the option; empty
-// asks for the best that works.
-std::string RequestedRenderer(const AppOptions& options) {
-  if (const char* env = std::getenv("VELMORA_RENDERER"); env && *env) return env;
-  return options.renderer;
-}
-
 // The exit sequence: stop the animations and fade the sound out. The
 // closing transition to the end layer, which destroys the window when it
 // is over, needs the transition layer's class; until that screen exists the
@@ -277,7 +270,7 @@ CApplication::~CApplication() { Shutdown(); }
 
 int CApplication::Run() {
   if (!TakeInstanceLock()) return 0;
-  TakePathsFromStartFolder();
+  ResolveOptions();
   // The helper thread for loading wakes in microseconds once it exists;
   // made now, its making overlaps the rest of start-up.
   platform::HelperThread::Shared().Prepare();
@@ -321,8 +314,11 @@ bool CApplication::TakeInstanceLock() {
   return true;
 }
 
-// Paths given on the command line are taken from where the player stood.
-void CApplication::TakePathsFromStartFolder() {
+// Paths given on the command line are taken from where the player stood, and
+// the render device asked for is read once: a headless run asks for the
+// reference device unless the environment names another.
+void CApplication::ResolveOptions() {
+  renderer_ = RequestedRenderBackend(options_.headless ? "soft" : options_.renderer);
   std::string startFolder;
   if (char* cwd = getcwd(nullptr, 0)) {
     startFolder = cwd;
@@ -365,23 +361,18 @@ void CApplication::InstallManualClock() {
 // for OpenGL can carry the OpenGL device; the reference device shows its
 // pictures in any window.
 bool CApplication::CreateMainWindow() {
-  if (options_.headless) {
-    auto headless = std::make_unique<HeadlessWindow>();
-    headless->SetScript(*script_);
-    headless_ = headless.get();
-    window_ = std::move(headless);
-  } else {
-    std::string error;
-    WindowOptions wo;
-    wo.title = "";
-    wo.openGl = RequestedRenderer(options_) != "soft";
-    window_ = CreateSdlWindow(wo, &error);
-    if (!window_) {
-      std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
-      failureCode_ = 1;
-      return false;
-    }
+  std::string error;
+  WindowOptions wo;
+  wo.title = "";
+  wo.openGl = renderer_ != "soft";
+  window_ = StartWindow(options_.headless ? "headless" : "", wo, &error);
+  if (!window_) {
+    std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
+    failureCode_ = 1;
+    return false;
   }
+  headless_ = dynamic_cast<HeadlessWindow*>(window_.get());
+  if (headless_) headless_->SetScript(*script_);
   wnd_ = std::make_unique<CAppWnd>(*window_);
   AppContext().window = window_.get();
   return true;
@@ -427,7 +418,7 @@ bool CApplication::CreateGraphicsDevice() {
   go.bTextureManaged = settings_.bTextureManaged;
   go.iD3DTEXF = settings_.iD3DTEXF;
   go.iMultiSampleType = settings_.iMultiSampleType;
-  go.renderer = options_.headless ? "soft" : RequestedRenderer(options_);
+  go.renderer = renderer_;
   go.headless = options_.headless;
   WindowRect monitor = window_->GetMonitorRect();
   go.desktopWidth = monitor.width;
@@ -462,7 +453,10 @@ bool CApplication::CreateGraphicsDevice() {
 // card; it captures the run's sound when asked.
 void CApplication::CreateSoundDevice() {
   soundDevice_ = std::make_unique<CSoundDevice>();
-  if (options_.headless || !soundDevice_->Create("sdl")) soundDevice_->Create("null");
+  std::string error;
+  if (!soundDevice_->Create(options_.headless ? "null" : "", &error)) {
+    std::fprintf(stderr, "velmora: no sound output could be opened (%s)\n", error.c_str());
+  }
   nullOutput_ = dynamic_cast<platform::NullAudioDevice*>(soundDevice_->Output());
   if (nullOutput_ && !options_.soundCapture.empty()) nullOutput_->StartCapture(options_.soundCapture);
 }

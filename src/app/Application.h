@@ -73,7 +73,7 @@ class CApplication {
   // Start-up steps, in order. A step that returns false ends start-up; Run
   // then returns the exit code noted in `failureCode_`.
   bool TakeInstanceLock();
-  void TakePathsFromStartFolder();
+  void ResolveOptions();
   bool EnterProgramFolder();
   bool LoadInputScript();
   void InstallManualClock();
@@ -106,6 +106,7 @@ class CApplication {
   void Shutdown();
 
   AppOptions options_;
+  std::string renderer_;  // the render backend asked for; empty: the best that works
   int failureCode_ = 1;
   bool soundCaptureWritten_ = true;
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/BackendTable.h"
+#include "platform/HeadlessWindow.h"
 #include "platform/Thread.h"
 
 namespace velmora::platform {
@@ -102,6 +104,34 @@ int VirtualKeyFromName(const std::string& name) {
     if (*end == 0 && v > 0 && v < 256) return static_cast<int>(v);
   }
   return 0;
+}
+
+namespace {
+
+std::unique_ptr<Window> CreateHeadlessWindow(const WindowOptions&, std::string*) {
+  return std::make_unique<HeadlessWindow>();
+}
+
+constexpr WindowBackend kWindowBackends[] = {
+    {"sdl", &CreateSdlWindow, false},
+    {"headless", &CreateHeadlessWindow, true},
+};
+
+}  // namespace
+
+std::span<const WindowBackend> WindowBackends() { return kWindowBackends; }
+
+std::unique_ptr<Window> StartWindow(const std::string& asked, const WindowOptions& options, std::string* error) {
+  std::unique_ptr<Window> window;
+  std::string reasons;
+  StartBackend(WindowBackends(), asked, [&](const WindowBackend& backend) {
+    std::string why;
+    window = backend.create(options, &why);
+    if (!window) reasons += (reasons.empty() ? "" : "; ") + why;
+    return window != nullptr;
+  });
+  if (!window && error) *error = reasons;
+  return window;
 }
 
 }  // namespace velmora::platform

@@ -23,9 +23,9 @@ int32_t VolumeToHundredthsOfDb(int volume) {
 
 CSoundDevice::~CSoundDevice() { Destroy(); }
 
-bool CSoundDevice::Create(const std::string& output) {
+bool CSoundDevice::Create(const std::string& output, std::string* error) {
   Destroy();
-  output_ = platform::CreateAudioDevice(output);
+  output_ = platform::StartAudioDevice(output, error);
   if (!output_) return false;
   primaryFormat_ = platform::PcmFormat{2, 44100, 16};
   keepAlive_ = CreateBuffer(primaryFormat_, 17640);

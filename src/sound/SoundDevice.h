@@ -26,9 +26,10 @@ class CSoundDevice {
   CSoundDevice(const CSoundDevice&) = delete;
   CSoundDevice& operator=(const CSoundDevice&) = delete;
 
-  // Opens the named output ("sdl" or "null") and enters this device in the
-  // program context. False (and no device) for an output that cannot start.
-  bool Create(const std::string& output);
+  // Opens the named output ("sdl" or "null"), or with "" the best that
+  // starts, and enters this device in the program context. False (and no
+  // device, the reason in `error`) when the output cannot start.
+  bool Create(const std::string& output, std::string* error = nullptr);
   void Destroy();
   bool IsCreated() const { return output_ != nullptr; }
 
