@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/AppFrameClient.h"
 #include "app/AppLayerHost.h"
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
@@ -24,7 +25,6 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FontService.h"
-#include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/HelperThread.h"
 #include "platform/SingleInstance.h"
@@ -56,102 +56,6 @@ bool ParseNumber(const char* text, int64_t& out) {
 }
 
 }  // namespace
-
-// The frame thread's work: the layer tree and the device as far as they
-// exist, plus the scripted input, the pictures and the end of a headless run.
-class CAppFrameClient final : public IFrameClient {
- public:
-  CAppFrameClient(CAppWnd& wnd, HeadlessWindow* headless, const AppOptions& options)
-      : wnd_(wnd), headless_(headless), options_(options) {}
-
-  void BeginIteration(uint32_t now) override {
-    if (!started_) {
-      started_ = true;
-      start_ = now;
-    }
-    if (!headless_) return;
-    for (const WindowMessage& msg : headless_->ApplyInput(now - start_)) {
-      // Keys and the wheel go straight to the layers, so that a scripted run
-      // sees them in the same iteration every time; the rest is the window
-      // thread's.
-      if (!wnd_.DispatchInput(msg)) headless_->PostMessage(msg.message, msg.wParam, msg.lParam);
-    }
-  }
-
-  // The output whose capture ends with a timed run.
-  void SetCapture(platform::NullAudioDevice* output) { capture_ = output; }
-  bool CaptureFailed() const { return captureFailed_; }
-
-  void DeliverMessages() override { Manager().DeliverMessages(); }
-  CursorState& Mouse() override { return Manager().Mouse(); }
-  int DispatchMouse(int code, int x, int y) override { return Manager().RouteMouse(code, 0, x, y); }
-  void TickLayers() override { Manager().TickLayers(); }
-  void SetModalLayer(CFrameLayer* layer) override { Manager().SetModalLayer(layer); }
-  bool IsMenuStripShown() const override { return AppContext().layerManager->IsMenuStripShown(); }
-  void SetMenuStripShown(bool shown) override { Manager().SetMenuStripShown(shown); }
-
-  bool RenderFrame() override {
-    CGraphicsDevice* g = AppContext().graphicsDevice;
-    if (!g || !g->HasDevice()) {
-      Manager().DrawLayers();
-      return true;
-    }
-    if (g->GetDevice()->TestCooperativeLevel() != platform::CooperativeLevel::Ok) return false;
-    g->BeginFrame();  // a failed begin still draws; failures show at present
-    Manager().DrawLayers();
-    return g->Present();
-  }
-
-  void EndIteration(uint32_t now) override {
-    const uint32_t elapsed = now - start_;
-    for (size_t i = 0; i < options_.snapshots.size(); ++i) {
-      if (taken_.size() < options_.snapshots.size()) taken_.resize(options_.snapshots.size(), false);
-      if (taken_[i] || elapsed < options_.snapshots[i].first) continue;
-      taken_[i] = true;
-      TakePicture(options_.snapshots[i].second);
-    }
-    if (options_.runMs >= 0 && !ended_ && elapsed >= static_cast<uint64_t>(options_.runMs)) {
-      ended_ = true;
-      // The sound ends with the run, not when shutdown comes round to it.
-      if (capture_ && !capture_->FinishCapture()) captureFailed_ = true;
-      wnd_.Window().PostMessage(kMsgDestroyWindow, 0, 0);
-    }
-  }
-
- private:
-  // The picture last presented: the output rectangle of the back buffer.
-  void TakePicture(const std::string& path) {
-    CGraphicsDevice* g = AppContext().graphicsDevice;
-    int w = kLogicalWidth, h = kLogicalHeight;
-    std::vector<uint32_t> pixels;
-    if (g && g->HasDevice()) {
-      GdRect out = g->GetOutputRect();
-      w = out.right - out.left;
-      h = out.bottom - out.top;
-      pixels.resize(static_cast<size_t>(w) * h);
-      if (!g->GetDevice()->ReadPixels(nullptr, {out.left, out.top, out.right, out.bottom}, pixels.data())) {
-        pixels.clear();
-      }
-    }
-    if (pixels.empty() || !WriteSnapshotPng(path, w, h, pixels.data())) {
-      std::fprintf(stderr, "velmora: cannot write the picture %s\n", path.c_str());
-    }
-  }
-
-  // The manager lives from before the frame thread starts until after it
-  // stops.
-  static CLayerManager& Manager() { return *AppContext().layerManager; }
-
-  CAppWnd& wnd_;
-  HeadlessWindow* headless_;
-  const AppOptions& options_;
-  platform::NullAudioDevice* capture_ = nullptr;
-  bool captureFailed_ = false;
-  bool started_ = false;
-  uint32_t start_ = 0;
-  std::vector<bool> taken_;
-  bool ended_ = false;
-};
 
 // Opens and empties the registry of live sound instances.
 struct SoundInstanceRegistry {
@@ -274,8 +178,9 @@ int CApplication::Run() {
   // The helper thread for loading wakes in microseconds once it exists;
   // made now, its making overlaps the rest of start-up.
   platform::HelperThread::Shared().Prepare();
-  const bool started = EnterProgramFolder() && LoadInputScript() && (InstallManualClock(), CreateMainWindow());
-  if (!started) return failureCode_;
+  if (!EnterProgramFolder() || !LoadInputScript()) return failureCode_;
+  InstallManualClock();
+  if (!CreateMainWindow()) return failureCode_;
   CreateSystemObject();
   PrepareSaveRoot();
   ReadSettings();
@@ -497,7 +402,7 @@ void CApplication::LoadScenario() {
 // The frame thread, paused, at the configured frame rate, and what reaches
 // it: the layer framework's host and the main window's services.
 void CApplication::CreateFrameThread() {
-  frameClient_ = std::make_unique<CAppFrameClient>(*wnd_, headless_, options_);
+  frameClient_ = std::make_unique<CAppFrameClient>(*wnd_, headless_, *layerManager_, *graphics_, options_);
   if (!options_.soundCapture.empty()) frameClient_->SetCapture(nullOutput_);
   FrameThreadOptions fto;
   fto.manualClock = manualClock_.get();
