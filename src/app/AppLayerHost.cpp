@@ -1,14 +1,11 @@
 #include "app/AppLayerHost.h"
 
-#include "app/AppSystem.h"
 #include "input/Input.h"
 #include "platform/TextEncoding.h"
 
 namespace velmora {
 
 void CAppLayerHost::SetCursorPos(int logicalX, int logicalY) { SetLogicalCursorPos(logicalX, logicalY); }
-
-bool CAppLayerHost::IsStartingUp() const { return system_ && system_->IsStartingUp(); }
 
 bool CAppLayerHost::IsKeyHeld(int virtualKey) const { return IsKeyDown(virtualKey); }
 

@@ -1,9 +1,10 @@
 // CAppLayerHost: what the layer framework asks of the application shell,
-// answered by the frame thread, the main window and the system object.
+// answered by the frame thread and the main window.
 //
-// Installed by start-up once the frame thread exists (SetLayerHost) and
-// removed before the frame thread is destroyed. Any thread; the pause and
-// modal operations follow the frame thread's rules.
+// Entered in the program context (CAppContext::layerHost) by start-up once
+// the frame thread exists and taken out before the frame thread is
+// destroyed. Any thread; the pause and modal operations follow the frame
+// thread's rules.
 #pragma once
 
 #include "app/AppWnd.h"
@@ -12,19 +13,15 @@
 
 namespace velmora {
 
-class CAppSystem;
-
 class CAppLayerHost final : public ILayerHost {
  public:
-  CAppLayerHost(CFrameThread& frameThread, CAppWnd& wnd, CAppSystem* system)
-      : frameThread_(frameThread), wnd_(wnd), system_(system) {}
+  CAppLayerHost(CFrameThread& frameThread, CAppWnd& wnd) : frameThread_(frameThread), wnd_(wnd) {}
 
   void PauseFrameThread() override { frameThread_.PauseFrameThread(); }
   void ResumeFrameThread() override { frameThread_.ResumeFrameThread(); }
   int RunModalLoop(CFrameLayer* modal) override { return frameThread_.RunModalLoop(modal); }
   void EndModalLoop() override { frameThread_.EndModalLoop(); }
   void SetCursorPos(int logicalX, int logicalY) override;
-  bool IsStartingUp() const override;
   bool IsKeyHeld(int virtualKey) const override;
   // A platform message box on the main window (the texts are Shift-JIS).
   void ShowSystemMessage(const char* text, const char* caption) override;
@@ -32,7 +29,6 @@ class CAppLayerHost final : public ILayerHost {
  private:
   CFrameThread& frameThread_;
   CAppWnd& wnd_;
-  CAppSystem* system_;
 };
 
 }  // namespace velmora

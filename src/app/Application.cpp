@@ -7,13 +7,13 @@
 #include <ctime>
 #include <memory>
 
+#include "app/AppFrameClient.h"
 #include "app/AppLayerHost.h"
-#include "app/AppSystem.h"
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
-#include "app/ScreenFactory.h"
 #include "app/SystemReport.h"
 #include "base/AppContext.h"
+#include "base/AppSystem.h"
 #include "base/StartupSettings.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/TextureCache.h"
@@ -25,10 +25,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/FontService.h"
-#include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/HelperThread.h"
-#include "platform/ScreenSize.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
@@ -36,6 +34,7 @@
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
 #include "scenario/ScenarioImageFile.h"
+#include "screens/ScreenFactory.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundLayer.h"
@@ -56,101 +55,17 @@ bool ParseNumber(const char* text, int64_t& out) {
   return true;
 }
 
-// The frame thread's work: the layer tree and the device as far as they
-// exist, plus the scripted input, the pictures and the end of a headless run.
-class CAppFrameClient final : public IFrameClient {
- public:
-  CAppFrameClient(CAppWnd& wnd, HeadlessWindow* headless, const AppOptions& options)
-      : wnd_(wnd), headless_(headless), options_(options) {}
+}  // namespace
 
-  void BeginIteration(uint32_t now) override {
-    if (!started_) {
-      started_ = true;
-      start_ = now;
-    }
-    if (!headless_) return;
-    for (const WindowMessage& msg : headless_->ApplyInput(now - start_)) {
-      // Keys and the wheel go straight to the layers, so that a scripted run
-      // sees them in the same iteration every time; the rest is the window
-      // thread's.
-      if (!wnd_.DispatchInput(msg)) headless_->PostMessage(msg.message, msg.wParam, msg.lParam);
-    }
-  }
-
-  // The output whose capture ends with a timed run.
-  void SetCapture(platform::NullAudioDevice* output) { capture_ = output; }
-  bool CaptureFailed() const { return captureFailed_; }
-
-  void DeliverMessages() override { Manager().DeliverMessages(); }
-  CursorState& Mouse() override { return Manager().Mouse(); }
-  int DispatchMouse(int code, int x, int y) override { return Manager().RouteMouse(code, 0, x, y); }
-  void TickLayers() override { Manager().TickLayers(); }
-  void SetModalLayer(CFrameLayer* layer) override { Manager().SetModalLayer(layer); }
-  bool IsMenuStripShown() const override { return AppContext().layerManager->IsMenuStripShown(); }
-  void SetMenuStripShown(bool shown) override { Manager().SetMenuStripShown(shown); }
-
-  bool RenderFrame() override {
-    CGraphicsDevice* g = AppContext().graphicsDevice;
-    if (!g || !g->HasDevice()) {
-      Manager().DrawLayers();
-      return true;
-    }
-    if (g->GetDevice()->TestCooperativeLevel() != platform::CooperativeLevel::Ok) return false;
-    g->BeginFrame();  // a failed begin still draws; failures show at present
-    Manager().DrawLayers();
-    return g->Present();
-  }
-
-  void EndIteration(uint32_t now) override {
-    const uint32_t elapsed = now - start_;
-    for (size_t i = 0; i < options_.snapshots.size(); ++i) {
-      if (taken_.size() < options_.snapshots.size()) taken_.resize(options_.snapshots.size(), false);
-      if (taken_[i] || elapsed < options_.snapshots[i].first) continue;
-      taken_[i] = true;
-      TakePicture(options_.snapshots[i].second);
-    }
-    if (options_.runMs >= 0 && !ended_ && elapsed >= static_cast<uint64_t>(options_.runMs)) {
-      ended_ = true;
-      // The sound ends with the run, not when shutdown comes round to it.
-      if (capture_ && !capture_->FinishCapture()) captureFailed_ = true;
-      wnd_.Window().PostMessage(kMsgDestroyWindow, 0, 0);
-    }
-  }
-
- private:
-  // The picture last presented: the output rectangle of the back buffer.
-  void TakePicture(const std::string& path) {
-    CGraphicsDevice* g = AppContext().graphicsDevice;
-    int w = kScreenWidth, h = kScreenHeight;
-    std::vector<uint32_t> pixels;
-    if (g && g->HasDevice()) {
-      GdRect out = g->GetOutputRect();
-      w = out.right - out.left;
-      h = out.bottom - out.top;
-      pixels.resize(static_cast<size_t>(w) * h);
-      if (!g->GetDevice()->ReadPixels(nullptr, {out.left, out.top, out.right, out.bottom}, pixels.data())) {
-        pixels.clear();
-      }
-    }
-    if (pixels.empty() || !WriteSnapshotPng(path, w, h, pixels.data())) {
-      std::fprintf(stderr, "velmora: cannot write the picture %s\n", path.c_str());
-    }
-  }
-
-  // The manager lives from before the frame thread starts until after it
-  // stops.
-  static CLayerManager& Manager() { return *AppContext().layerManager; }
-
-  CAppWnd& wnd_;
-  HeadlessWindow* headless_;
-  const AppOptions& options_;
-  platform::NullAudioDevice* capture_ = nullptr;
-  bool captureFailed_ = false;
-  bool started_ = false;
-  uint32_t start_ = 0;
-  std::vector<bool> taken_;
-  bool ended_ = false;
+// Opens and empties the registry of live sound instances.
+struct SoundInstanceRegistry {
+  SoundInstanceRegistry() { CreateSoundInstanceRegistry(); }
+  ~SoundInstanceRegistry() { DestroySoundInstanceRegistry(); }
+  SoundInstanceRegistry(const SoundInstanceRegistry&) = delete;
+  SoundInstanceRegistry& operator=(const SoundInstanceRegistry&) = delete;
 };
+
+namespace {
 
 // Shows a message box of the player (Shift-JIS text) on the main window.
 void ShowPlayerMessage(platform::Window& window, const char* sjisText, const char* sjisCaption) {
@@ -184,7 +99,7 @@ bool BeginExitSequence() {
   if (!manager) return false;
   ScopedFramePause pause;
   manager->StopAllAnimations();
-  if (CSoundLayer* sound = CSoundLayer::Instance()) {
+  if (auto* sound = dynamic_cast<CSoundLayer*>(manager->FindScreen(kIdSoundLayer))) {
     for (int channel : {2, 1, 0}) sound->FadeOutChannel(channel, 500);
   }
   return false;
@@ -253,15 +168,62 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
   return true;
 }
 
-int RunApplication(const AppOptions& options) {
-  CAppContext& ctx = AppContext();
+CApplication::CApplication(const AppOptions& options) : options_(options) {}
 
-  // 1. Only one copy runs; a second one leaves at once, showing nothing.
-  SingleInstanceLock instance;
-  if (!instance.Acquire("Velmora")) return 0;
+CApplication::~CApplication() { Shutdown(); }
 
-  // Paths given on the command line are taken from where the player stood.
-  AppOptions opts = options;
+int CApplication::Run() {
+  if (!TakeInstanceLock()) return 0;
+  ResolveOptions();
+  // The helper thread for loading wakes in microseconds once it exists;
+  // made now, its making overlaps the rest of start-up.
+  platform::HelperThread::Shared().Prepare();
+  if (!EnterProgramFolder() || !LoadInputScript()) return failureCode_;
+  InstallManualClock();
+  if (!CreateMainWindow()) return failureCode_;
+  CreateSystemObject();
+  PrepareSaveRoot();
+  ReadSettings();
+  ShowMainWindow();
+  if (!CreateGraphicsDevice()) return failureCode_;
+  CreateSoundDevice();
+  CreateSoundInstanceRegistry();
+  CreateTextureCache();
+  CreateLayerManager();
+  BuildScreens();
+  LoadScenario();
+  CreateFrameThread();
+  StartGame();
+
+  const int exitCode = RunMessageLoop(*wnd_);
+
+  SaveGlobalVariables();
+  Shutdown();
+  return exitCode == 0 && !soundCaptureWritten_ ? 1 : exitCode;
+}
+
+// Only one copy runs; a second one leaves at once, showing nothing. Where no
+// lock can be had at all, the game runs unguarded and says why.
+bool CApplication::TakeInstanceLock() {
+  instance_ = std::make_unique<SingleInstanceLock>();
+  std::string why;
+  switch (instance_->Take("Velmora", &why)) {
+    case SingleInstanceLock::Result::Acquired:
+      return true;
+    case SingleInstanceLock::Result::HeldElsewhere:
+      return false;
+    case SingleInstanceLock::Result::Unavailable:
+      std::fprintf(stderr, "velmora: cannot take the single-instance lock (%s); running without it\n", why.c_str());
+      return true;
+  }
+  return true;
+}
+
+// Paths given on the command line are taken from where the player stood, and
+// the render device asked for is read once: a headless run asks for the
+// reference device unless the environment names another.
+void CApplication::ResolveOptions() {
+  renderer_ = RequestedRenderBackend(options_.headless ? "soft" : options_.renderer);
   std::string startFolder;
   if (char* cwd = getcwd(nullptr, 0)) {
     startFolder = cwd;
@@ -270,110 +232,104 @@ int RunApplication(const AppOptions& options) {
   auto absolute = [&](std::string& path) {
     if (!path.empty() && path[0] != '/' && !startFolder.empty()) path = startFolder + "/" + path;
   };
-  absolute(opts.inputScript);
-  absolute(opts.soundCapture);
-  for (auto& shot : opts.snapshots) absolute(shot.second);
+  absolute(options_.inputScript);
+  absolute(options_.soundCapture);
+  for (auto& shot : options_.snapshots) absolute(shot.second);
+}
 
-  // The helper thread for loading wakes in microseconds once it exists;
-  // made now, its making overlaps the rest of start-up.
-  platform::HelperThread::Shared().Prepare();
+// Resources are found beside the executable, wherever it was started from.
+bool CApplication::EnterProgramFolder() {
+  if (chdir(ProgramFolder().c_str()) == 0) return true;
+  std::fprintf(stderr, "velmora: cannot enter the program folder\n");
+  failureCode_ = 1;
+  return false;
+}
 
-  // 2. Resources are found beside the executable, wherever it was started from.
-  if (chdir(ProgramFolder().c_str()) != 0) {
-    std::fprintf(stderr, "velmora: cannot enter the program folder\n");
-    return 1;
+bool CApplication::LoadInputScript() {
+  script_ = std::make_unique<HeadlessInputScript>();
+  if (options_.inputScript.empty()) return true;
+  std::string error;
+  if (script_->Load(options_.inputScript, &error)) return true;
+  std::fprintf(stderr, "velmora: input script %s: %s\n", options_.inputScript.c_str(), error.c_str());
+  failureCode_ = 2;
+  return false;
+}
+
+// The clock of a repeatable run.
+void CApplication::InstallManualClock() {
+  if (!options_.manualClock) return;
+  manualClock_ = std::make_unique<ManualClock>(0);
+  clockInstalled_ = std::make_unique<ScopedClock>(*manualClock_);
+}
+
+// The main window (hidden) with its menu and accelerator. Only a window made
+// for OpenGL can carry the OpenGL device; the reference device shows its
+// pictures in any window.
+bool CApplication::CreateMainWindow() {
+  std::string error;
+  WindowOptions wo;
+  wo.title = "";
+  wo.openGl = renderer_ != "soft";
+  window_ = StartWindow(options_.headless ? "headless" : "", wo, &error);
+  if (!window_) {
+    std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
+    failureCode_ = 1;
+    return false;
   }
+  headless_ = dynamic_cast<HeadlessWindow*>(window_.get());
+  if (headless_) headless_->SetScript(*script_);
+  wnd_ = std::make_unique<CAppWnd>(*window_);
+  AppContext().window = window_.get();
+  return true;
+}
 
-  HeadlessInputScript script;
-  if (!opts.inputScript.empty()) {
-    std::string error;
-    if (!script.Load(opts.inputScript, &error)) {
-      std::fprintf(stderr, "velmora: input script %s: %s\n", opts.inputScript.c_str(), error.c_str());
-      return 2;
-    }
-  }
+// The system object: installed fonts, the random generator.
+void CApplication::CreateSystemObject() {
+  system_ =
+      std::make_unique<CAppSystem>(platform::Fonts().InstalledFamilies(), static_cast<uint32_t>(std::time(nullptr)));
+  AppContext().system = system_.get();
+}
 
-  // The clock of a repeatable run.
-  std::unique_ptr<ManualClock> manualClock;
-  if (opts.manualClock) {
-    manualClock = std::make_unique<ManualClock>(0);
-    SetClock(manualClock.get());
-  }
+// The save root; the player is told when it cannot be made, and the game
+// goes on without saving.
+void CApplication::PrepareSaveRoot() {
+  std::string root = GetSaveRoot();
+  std::string folder = root.substr(0, root.size() - 1);
+  if (MakeDirectories(folder) && DirectoryExists(folder)) return;
+  // "セーブデータフォルダを生成することができませんでした。"
+  ShowPlayerMessage(*window_,
+                    "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x83\x74\x83\x48\x83\x8B\x83\x5F"
+                    "\x82\xF0\x90\xB6\x90\xAC\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xAA\x82\xC5\x82\xAB"
+                    "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42",
+                    "Velmora");
+}
 
-  // The render device: as asked (the environment wins over the option),
-  // else the best that works. Only a window made for OpenGL can carry the
-  // OpenGL device; the reference device shows its pictures in any window.
-  std::string renderer = opts.renderer;
-  if (const char* env = std::getenv("VELMORA_RENDERER"); env && *env) renderer = env;
+void CApplication::ReadSettings() { settings_ = ReadStartupSettings(); }
 
-  // 3-4. The main window (hidden) with its menu and accelerator.
-  std::unique_ptr<platform::Window> window;
-  HeadlessWindow* headless = nullptr;
-  if (opts.headless) {
-    auto h = std::make_unique<HeadlessWindow>();
-    h->SetScript(script);
-    headless = h.get();
-    window = std::move(h);
-  } else {
-    std::string error;
-    WindowOptions wo;
-    wo.title = "";
-    wo.openGl = renderer != "soft";
-    window = CreateSdlWindow(wo, &error);
-    if (!window) {
-      std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
-      if (manualClock) SetClock(nullptr);
-      return 1;
-    }
-  }
-  auto wnd = std::make_unique<CAppWnd>(*window);
-  SetInputWindow(window.get());
+void CApplication::ShowMainWindow() {
+  window_->SetTitle("Velmora");
+  window_->Show();
+}
 
-  // 5. The system object: installed fonts, the random generator.
-  ctx.system = new CAppSystem(platform::Fonts().InstalledFamilies(), static_cast<uint32_t>(std::time(nullptr)));
-
-  // 6. The save root.
-  {
-    std::string root = GetSaveRoot();
-    std::string folder = root.substr(0, root.size() - 1);
-    if (!MakeDirectories(folder) || !DirectoryExists(folder)) {
-      ShowPlayerMessage(*window,
-                        "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x83\x74\x83\x48\x83\x8B\x83\x5F"
-                        "\x82\xF0\x90\xB6\x90\xAC\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xAA\x82\xC5\x82\xAB"
-                        "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42",
-                        "Velmora");
-    }
-  }
-
-  // 7. DXConfig.ini.
-  ReadStartupSettings();
-
-  // 9. Title and show.
-  window->SetTitle("Velmora");
-  window->Show();
-
-  // 10. The device set: the graphics device (which writes the system
-  // report), then the sound device (the null output headless, or when there
-  // is no sound card).
+// The graphics device, which writes the system report as it is made. The
+// program cannot go on without one.
+bool CApplication::CreateGraphicsDevice() {
   GraphicsOptions go;
-  {
-    const StartupSettings& st = GetStartupSettings();
-    go.bTAndL = st.bTAndL;
-    go.b16BitTexture = st.b16BitTexture;
-    go.bHarfSizeTexture = st.bHarfSizeTexture;
-    go.bIsPow2Conditional = st.bIsPow2Conditional;
-    go.bNoVRamCache = st.bNoVRamCache;
-    go.bTextureManaged = st.bTextureManaged;
-    go.iD3DTEXF = st.iD3DTEXF;
-    go.iMultiSampleType = st.iMultiSampleType;
-  }
-  go.renderer = opts.headless ? "soft" : renderer;
-  go.headless = opts.headless;
-  WindowRect monitor = window->GetMonitorRect();
+  go.bTAndL = settings_.bTAndL;
+  go.b16BitTexture = settings_.b16BitTexture;
+  go.bHarfSizeTexture = settings_.bHarfSizeTexture;
+  go.bIsPow2Conditional = settings_.bIsPow2Conditional;
+  go.bNoVRamCache = settings_.bNoVRamCache;
+  go.bTextureManaged = settings_.bTextureManaged;
+  go.iD3DTEXF = settings_.iD3DTEXF;
+  go.iMultiSampleType = settings_.iMultiSampleType;
+  go.renderer = renderer_;
+  go.headless = options_.headless;
+  WindowRect monitor = window_->GetMonitorRect();
   go.desktopWidth = monitor.width;
   go.desktopHeight = monitor.height;
-  go.nativeWindow = window->NativeHandle();
-  platform::Window* win = window.get();
+  go.nativeWindow = window_->NativeHandle();
+  platform::Window* win = window_.get();
   go.showPicture = [win](const uint32_t* pixels, int width, int height, int stride) {
     win->PostPicture(pixels, width, height, stride);
   };
@@ -386,146 +342,192 @@ int RunApplication(const AppOptions& options) {
                           MessageBoxIcon::Information, true);
     }
   };
-  // The last steps of every shutdown from here on: the system object, then
-  // the main window.
-  auto endFromSystemObject = [&] {
-    delete ctx.system;
-    ctx.system = nullptr;
-    SetInputWindow(nullptr);
-    wnd.reset();
-    window.reset();
-    if (manualClock) SetClock(nullptr);
-  };
-  auto graphics = std::make_unique<CGraphicsDevice>(go);
-  if (!graphics->HasDevice()) {
-    // The device said why; the program cannot go on without one.
+  graphics_ = std::make_unique<CGraphicsDevice>(go);
+  if (!graphics_->HasDevice()) {
+    // The device said why.
     std::fprintf(stderr, "velmora: no render device could be created\n");
-    graphics.reset();
-    endFromSystemObject();
-    return 1;
+    failureCode_ = 1;
+    return false;
   }
-  ctx.graphicsDevice = graphics.get();
-  window->SetConnectionShared(graphics->BackendName() == "gl");
-  auto soundDevice = std::make_unique<CSoundDevice>();
-  if (opts.headless || !soundDevice->Create("sdl")) soundDevice->Create("null");
-  auto* nullOutput = dynamic_cast<platform::NullAudioDevice*>(soundDevice->Output());
-  if (nullOutput && !opts.soundCapture.empty()) nullOutput->StartCapture(opts.soundCapture);
+  AppContext().graphicsDevice = graphics_.get();
+  window_->SetConnectionShared(graphics_->BackendName() == "gl");
+  return true;
+}
 
-  // 11. The sound-instance registry.
-  CreateSoundInstanceRegistry();
+// The sound device: the null output headless, or when there is no sound
+// card; it captures the run's sound when asked.
+void CApplication::CreateSoundDevice() {
+  soundDevice_ = std::make_unique<CSoundDevice>();
+  std::string error;
+  if (!soundDevice_->Create(options_.headless ? "null" : "", &error)) {
+    std::fprintf(stderr, "velmora: no sound output could be opened (%s)\n", error.c_str());
+  }
+  nullOutput_ = dynamic_cast<platform::NullAudioDevice*>(soundDevice_->Output());
+  if (nullOutput_ && !options_.soundCapture.empty()) nullOutput_->StartCapture(options_.soundCapture);
+}
 
-  // 12. The texture cache.
-  ctx.textureCache = new CTextureCache(ctx.graphicsDevice);
+void CApplication::CreateSoundInstanceRegistry() { soundInstances_ = std::make_unique<SoundInstanceRegistry>(); }
 
-  // 13. The layer manager with its root.
-  ctx.layerManager = new CLayerManager();
-  SetMessageBoxOpenQuery([] { return AppContext().layerManager && AppContext().layerManager->IsMsgboxOpen(); });
+void CApplication::CreateTextureCache() {
+  textureCache_ = std::make_unique<CTextureCache>(graphics_.get());
+  AppContext().textureCache = textureCache_.get();
+}
 
-  // 14-16. The save-slot folder (silently) and every screen, with the
-  // start-up flag raised.
-  ctx.system->SetStartingUp(true);
+// The layer manager with its root.
+void CApplication::CreateLayerManager() {
+  layerManager_ = std::make_unique<CLayerManager>();
+  AppContext().layerManager = layerManager_.get();
+}
+
+// The save-slot folder (silently) and every screen, with the start-up flag
+// raised.
+void CApplication::BuildScreens() {
+  system_->SetStartingUp(true);
   MakeDirectories(GetSaveRoot() + "Save");
-  BuildStartupScreens(*ctx.layerManager, CreateStartupScreen);
-  ctx.system->SetStartingUp(false);
+  BuildStartupScreens(*layerManager_, CreateStartupScreen);
+  system_->SetStartingUp(false);
+}
 
-  // 17-20. The compiled scenario, its read marks, the main script context
-  // and the progress files.
-  {
-    auto image = std::make_unique<CScenarioCompile>();
-    LoadScenarioImage(*image);  // a missing scenario leaves an empty one
-    LoadReadMarks(*image);
-    ctx.scriptContext = new CScenarioContext(std::move(image));
-    ctx.scenario = &ctx.scriptContext->Image();
-    LoadProgress(*ctx.scriptContext);
-  }
+// The compiled scenario with its read marks, the main script context and the
+// progress files.
+void CApplication::LoadScenario() {
+  auto image = std::make_unique<CScenarioCompile>();
+  LoadScenarioImage(*image);  // a missing scenario leaves an empty one
+  LoadReadMarks(*image);
+  scriptContext_ = std::make_unique<CScenarioContext>(std::move(image));
+  AppContext().scriptContext = scriptContext_.get();
+  LoadProgress(*scriptContext_);
+}
 
-  // 22. The frame thread, paused, at the configured frame rate.
-  CAppFrameClient client(*wnd, headless, opts);
-  if (!opts.soundCapture.empty()) client.SetCapture(nullOutput);
+// The frame thread, paused, at the configured frame rate, and what reaches
+// it: the layer framework's host and the main window's services.
+void CApplication::CreateFrameThread() {
+  frameClient_ = std::make_unique<CAppFrameClient>(*wnd_, headless_, *layerManager_, *graphics_, options_);
+  if (!options_.soundCapture.empty()) frameClient_->SetCapture(nullOutput_);
   FrameThreadOptions fto;
-  fto.manualClock = manualClock.get();
-  if (manualClock) {
+  fto.manualClock = manualClock_.get();
+  if (manualClock_) {
     // The null output mixes up to the new time, then the sound threads do
     // what is due by it, as they would beside a real sound card.
-    fto.afterClockStep = [nullOutput] {
-      if (nullOutput) nullOutput->Pump();
+    fto.afterClockStep = [output = nullOutput_] {
+      if (output) output->Pump();
       CThread::WaitForIdleThreads();
     };
   }
-  CAppWnd* wndPtr = wnd.get();
-  auto frameThread = std::make_unique<CFrameThread>(
-      client, *window, [wndPtr] { return RunMessageLoop(*wndPtr); }, fto);
-  frameThread->SetFrameRate(GetStartupSettings().FPS);
-  ctx.frameThread = frameThread.get();
-  wnd->SetFrameThread(frameThread.get());
-  CAppLayerHost host(*frameThread, *wnd, ctx.system);
-  SetLayerHost(&host);
-  CSoundLayer::SetMenuLoopQuery([] {
-    platform::Window* w = GetInputWindow();
-    return w && w->IsMenuOpen();
-  });
+  CAppWnd* wnd = wnd_.get();
+  frameThread_ = std::make_unique<CFrameThread>(
+      *frameClient_, *window_, [wnd] { return RunMessageLoop(*wnd); }, fto);
+  frameThread_->SetFrameRate(settings_.FPS);
+  wnd_->SetFrameThread(frameThread_.get());
+  layerHost_ = std::make_unique<CAppLayerHost>(*frameThread_, *wnd_);
+  AppContext().layerHost = layerHost_.get();
 
   AppWndServices services;
   services.postLayerMessage = [](intptr_t target, int code, intptr_t a1, intptr_t a2) {
     return PostLayerMessage(
         target == kLayerBroadcastTarget ? BroadcastTarget() : reinterpret_cast<CFrameLayer*>(target), code, a1, a2);
   };
-  services.askExit = [wndPtr] { return AskExit(*wndPtr); };
-  services.resetDevice = [] {
-    if (AppContext().graphicsDevice) AppContext().graphicsDevice->Reset();
-  };
-  services.setOutputRect = [](int width, int height) {
-    if (AppContext().graphicsDevice) AppContext().graphicsDevice->SetOutputRect({0, 0, width, height});
-  };
+  services.askExit = [wnd] { return AskExit(*wnd); };
+  CGraphicsDevice* graphics = graphics_.get();
+  services.resetDevice = [graphics] { graphics->Reset(); };
+  services.setOutputRect = [graphics](int width, int height) { graphics->SetOutputRect({0, 0, width, height}); };
   services.beginExitSequence = [] { return BeginExitSequence(); };
-  wnd->SetServices(services);
+  wnd_->SetServices(services);
+}
 
-  // 23. The first message: the start layer begins the logo and title.
-  PostLayerMessage(ctx.layerManager->FindScreen(kIdStartLayer), 0, 0, 0);
+// The first message (the start layer begins the logo and title), then the
+// frame thread ticks.
+void CApplication::StartGame() {
+  PostLayerMessage(layerManager_->FindScreen(kIdStartLayer), 0, 0, 0);
+  frameThread_->ResumeFrameThread();
+}
 
-  // 24-25. Let it tick; run the message loop.
-  frameThread->ResumeFrameThread();
-  int exitCode = RunMessageLoop(*wnd);
+// global.sav, once, after the last message loop and before anything is
+// destroyed; the frame thread must not change the variables meanwhile.
+void CApplication::SaveGlobalVariables() {
+  if (!scriptContext_) return;
+  frameThread_->PauseFrameThread();
+  SaveGlobals(*scriptContext_);
+  frameThread_->ResumeFrameThread();
+}
 
-  // Shutdown. S1: global.sav, once, after the last message loop and before
-  // anything is destroyed; the frame thread must not change the variables
-  // meanwhile.
-  if (ctx.scriptContext) {
-    frameThread->PauseFrameThread();
-    SaveGlobals(*ctx.scriptContext);
-    frameThread->ResumeFrameThread();
+// The frame thread; nothing reaches it any more.
+void CApplication::StopFrameThread() {
+  if (!frameThread_) return;
+  wnd_->SetServices({});
+  AppContext().layerHost = nullptr;
+  layerHost_.reset();
+  wnd_->SetFrameThread(nullptr);
+  frameThread_.reset();
+}
+
+// The main script context, and with it the compiled scenario.
+void CApplication::DeleteScriptContext() {
+  AppContext().scriptContext = nullptr;
+  scriptContext_.reset();
+}
+
+// The layer manager with the whole tree.
+void CApplication::DeleteLayerManager() {
+  AppContext().layerManager = nullptr;
+  layerManager_.reset();
+}
+
+// The sound-instance registry and every instance in it.
+void CApplication::DeleteSoundInstanceRegistry() { soundInstances_.reset(); }
+
+void CApplication::DeleteTextureCache() {
+  AppContext().textureCache = nullptr;
+  textureCache_.reset();
+}
+
+void CApplication::DeleteGraphicsDevice() {
+  AppContext().graphicsDevice = nullptr;
+  graphics_.reset();
+}
+
+// The sound device, after the capture of the run's sound is written.
+void CApplication::DeleteSoundDevice() {
+  if (!soundDevice_) return;
+  const bool captureFailed = frameClient_ && frameClient_->CaptureFailed();
+  soundCaptureWritten_ = !captureFailed && (!nullOutput_ || nullOutput_->FinishCapture());
+  if (!soundCaptureWritten_) {
+    std::fprintf(stderr, "velmora: cannot write the sound %s\n", options_.soundCapture.c_str());
   }
+  nullOutput_ = nullptr;
+  soundDevice_.reset();
+}
 
-  // S2: the frame thread; nothing reaches it any more.
-  wnd->SetServices({});
-  SetLayerHost(nullptr);
-  CSoundLayer::SetMenuLoopQuery(nullptr);
-  wnd->SetFrameThread(nullptr);
-  ctx.frameThread = nullptr;
-  frameThread.reset();
-  // S4: the main script context (and with it the compiled scenario).
-  delete ctx.scriptContext;
-  ctx.scriptContext = nullptr;
-  ctx.scenario = nullptr;
-  // S5: the layer manager with the whole tree.
-  SetMessageBoxOpenQuery(nullptr);
-  delete ctx.layerManager;
-  ctx.layerManager = nullptr;
-  // S6: the sound-instance registry and every instance in it.
-  DestroySoundInstanceRegistry();
-  // S7: the texture cache.
-  delete ctx.textureCache;
-  ctx.textureCache = nullptr;
-  // S8: the device set: graphics, then sound.
-  ctx.graphicsDevice = nullptr;
-  graphics.reset();
-  bool captureWritten = !client.CaptureFailed() && (!nullOutput || nullOutput->FinishCapture());
-  if (!captureWritten) std::fprintf(stderr, "velmora: cannot write the sound %s\n", opts.soundCapture.c_str());
-  soundDevice.reset();
-  // S9-S10: the system object, the main window.
-  endFromSystemObject();
-  // S11: the instance lock goes with `instance`.
-  return exitCode == 0 && !captureWritten ? 1 : exitCode;
+void CApplication::DeleteSystemObject() {
+  AppContext().system = nullptr;
+  system_.reset();
+}
+
+void CApplication::CloseMainWindow() {
+  AppContext().window = nullptr;
+  wnd_.reset();
+  headless_ = nullptr;
+  window_.reset();
+}
+
+// Shutdown in its fixed order; the clock and the instance lock go last, with
+// the object.
+void CApplication::Shutdown() {
+  StopFrameThread();
+  DeleteScriptContext();
+  DeleteLayerManager();
+  DeleteSoundInstanceRegistry();
+  DeleteTextureCache();
+  DeleteGraphicsDevice();
+  DeleteSoundDevice();
+  DeleteSystemObject();
+  CloseMainWindow();
+  frameClient_.reset();
+}
+
+int RunApplication(const AppOptions& options) {
+  CApplication application(options);
+  return application.Run();
 }
 
 }  // namespace velmora

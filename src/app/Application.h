@@ -1,17 +1,47 @@
 // The program: start-up in its fixed order, the message loop, shutdown in
 // its fixed order.
 //
-// RunApplication is the whole life of the game on the calling thread, which
-// becomes the window thread. It fills AppContext() as the objects come to
-// life and empties it again at shutdown.
+// CApplication is the composition root. It owns every long-lived object of
+// the game; its members are declared in start-up order, so that destroying
+// them in reverse is the shutdown order. Each start-up step is a member
+// function that creates one object, enters it in the program context
+// (AppContext()) and hands it to the objects that need it; each shutdown step
+// takes one out of the context and destroys it. Run is the whole life of the
+// game on the calling thread, which becomes the window thread; the
+// destructor finishes a shutdown that an early failure cut short.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/StartupSettings.h"
+
 namespace velmora {
+
+namespace platform {
+class HeadlessInputScript;
+class HeadlessWindow;
+class ManualClock;
+class NullAudioDevice;
+class ScopedClock;
+class SingleInstanceLock;
+class Window;
+}  // namespace platform
+
+class CAppFrameClient;
+class CAppLayerHost;
+class CAppSystem;
+class CAppWnd;
+class CFrameThread;
+class CGraphicsDevice;
+class CLayerManager;
+class CScenarioContext;
+class CSoundDevice;
+class CTextureCache;
+struct SoundInstanceRegistry;
 
 struct AppOptions {
   bool headless = false;     // no window, the soft renderer, scripted input
@@ -28,7 +58,81 @@ struct AppOptions {
 bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std::string* error);
 const char* AppUsage();
 
-// Runs the game; returns the process exit code.
+class CApplication {
+ public:
+  explicit CApplication(const AppOptions& options);
+  ~CApplication();
+  CApplication(const CApplication&) = delete;
+  CApplication& operator=(const CApplication&) = delete;
+
+  // Starts up, runs the message loop, shuts down; returns the process exit
+  // code. Call once.
+  int Run();
+
+ private:
+  // Start-up steps, in order. A step that returns false ends start-up; Run
+  // then returns the exit code noted in `failureCode_`.
+  bool TakeInstanceLock();
+  void ResolveOptions();
+  bool EnterProgramFolder();
+  bool LoadInputScript();
+  void InstallManualClock();
+  bool CreateMainWindow();
+  void CreateSystemObject();
+  void PrepareSaveRoot();
+  void ReadSettings();
+  void ShowMainWindow();
+  bool CreateGraphicsDevice();
+  void CreateSoundDevice();
+  void CreateSoundInstanceRegistry();
+  void CreateTextureCache();
+  void CreateLayerManager();
+  void BuildScreens();
+  void LoadScenario();
+  void CreateFrameThread();
+  void StartGame();
+
+  // Shutdown steps, in order; each does nothing when its object is gone.
+  void SaveGlobalVariables();
+  void StopFrameThread();
+  void DeleteScriptContext();
+  void DeleteLayerManager();
+  void DeleteSoundInstanceRegistry();
+  void DeleteTextureCache();
+  void DeleteGraphicsDevice();
+  void DeleteSoundDevice();
+  void DeleteSystemObject();
+  void CloseMainWindow();
+  void Shutdown();
+
+  AppOptions options_;
+  std::string renderer_;  // the render backend asked for; empty: the best that works
+  int failureCode_ = 1;
+  bool soundCaptureWritten_ = true;
+
+  // Owned objects in start-up order.
+  std::unique_ptr<platform::SingleInstanceLock> instance_;
+  std::unique_ptr<platform::HeadlessInputScript> script_;
+  std::unique_ptr<platform::ManualClock> manualClock_;
+  std::unique_ptr<platform::ScopedClock> clockInstalled_;
+  std::unique_ptr<platform::Window> window_;
+  platform::HeadlessWindow* headless_ = nullptr;  // window_, when it is the headless one
+  std::unique_ptr<CAppWnd> wnd_;
+  std::unique_ptr<CAppSystem> system_;
+  StartupSettings settings_;
+  std::unique_ptr<CGraphicsDevice> graphics_;
+  std::unique_ptr<CSoundDevice> soundDevice_;
+  platform::NullAudioDevice* nullOutput_ = nullptr;  // soundDevice_'s output, when it is the null one
+  std::unique_ptr<SoundInstanceRegistry> soundInstances_;
+  std::unique_ptr<CTextureCache> textureCache_;
+  std::unique_ptr<CLayerManager> layerManager_;
+  std::unique_ptr<CScenarioContext> scriptContext_;
+  std::unique_ptr<CAppFrameClient> frameClient_;
+  std::unique_ptr<CFrameThread> frameThread_;
+  std::unique_ptr<CAppLayerHost> layerHost_;
+};
+
+// Runs the game (a CApplication); returns the process exit code.
 int RunApplication(const AppOptions& options);
 
 }  // namespace velmora

@@ -30,6 +30,9 @@ CFrameThread::~CFrameThread() {
   destroying_ = true;
   stopRequest_ = true;
   ResumeFrameThread();
+  // A worker still held by another pause wakes up to the stop request.
+  { std::lock_guard lock(parkMutex_); }
+  parkChanged_.notify_all();
   if (thread_.Joinable()) {
     stopped_.Wait(0);
     thread_.Join();
@@ -39,7 +42,37 @@ CFrameThread::~CFrameThread() {
 void CFrameThread::WorkerMain() {
   RunWorkerLoop();
   // Nothing runs any more: a later pause must not wait for the worker.
-  idle_.Set();
+  {
+    std::lock_guard lock(parkMutex_);
+    parked_ = true;
+  }
+  parkChanged_.notify_all();
+}
+
+void CFrameThread::WaitUntilRunAllowed() {
+  std::unique_lock lock(parkMutex_);
+  if (!runAllowed_) {
+    // What this thread uses (a graphics context) is handed over before the
+    // pausing thread learns that it is parked.
+    platform::HandOffThread();
+    parked_ = true;
+    parkChanged_.notify_all();
+    parkChanged_.wait(lock, [this] { return runAllowed_ || (destroying_.load() && stopRequest_.load()); });
+  }
+  parked_ = false;
+}
+
+void CFrameThread::AllowRun(bool allowed) {
+  {
+    std::lock_guard lock(parkMutex_);
+    runAllowed_ = allowed;
+  }
+  if (allowed) parkChanged_.notify_all();
+}
+
+bool CFrameThread::IsRunAllowed() {
+  std::lock_guard lock(parkMutex_);
+  return runAllowed_;
 }
 
 int CFrameThread::RunWorkerLoop() {
@@ -56,17 +89,10 @@ bool CFrameThread::TickFrame(Pacing& pacing) {
   if (stopRequest_.load()) return false;
   const uint32_t now = GetTimeMs();
   if (options_.noThread) {
-    if (!run_.IsSet()) return true;
+    if (!IsRunAllowed()) return true;
   } else {
-    // Parked here while paused; the idle event tells the pausing thread so,
-    // once this thread has handed what it uses over (a graphics context).
-    bool handedOff = false;
-    while (run_.Wait(1) != platform::WaitResult::Signalled) {
-      if (!handedOff) platform::HandOffThread();
-      handedOff = true;
-      idle_.Set();
-      if (destroying_.load() && stopRequest_.load()) break;
-    }
+    // Parked here while paused.
+    WaitUntilRunAllowed();
   }
   if (!stopRequest_.load()) {
     if (now - pacing.windowStart > 1000) {
@@ -142,10 +168,11 @@ void CFrameThread::PauseFrameThread() {
     ++pauseCount_;
     if (pauseCount_ > 1 || paused_.load()) return;
   }
-  run_.Reset();
+  AllowRun(false);
   if (!options_.noThread) {
-    idle_.Reset();
-    idle_.Wait(0);
+    // The worker parks once its current iteration has finished.
+    std::unique_lock lock(parkMutex_);
+    parkChanged_.wait(lock, [this] { return parked_; });
   }
   paused_ = true;
   // Until the resume, this thread may use what the frame thread uses.
@@ -168,7 +195,7 @@ void CFrameThread::ResumeFrameThread() {
   if (holding_) platform::LeaveThreadHold();
   holding_ = false;
   platform::HandOffThread();
-  run_.Set();
+  AllowRun(true);
   paused_ = false;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -59,7 +60,6 @@ class CFrameThread {
   CFrameThread& operator=(const CFrameThread&) = delete;
 
   void SetFrameRate(int fps) { frameRate_.store(fps < 0 ? 0 : fps); }
-  int GetFrameRate() const { return frameRate_.load(); }
 
   void PauseFrameThread();
   void ResumeFrameThread();
@@ -90,6 +90,11 @@ class CFrameThread {
  private:
   int RunWorkerLoop();
   void WorkerMain();
+  // The top of an iteration while paused: the worker parks until it may run
+  // (or is being destroyed).
+  void WaitUntilRunAllowed();
+  void AllowRun(bool allowed);
+  bool IsRunAllowed();
 
   IFrameClient& client_;
   platform::Window& window_;
@@ -98,8 +103,14 @@ class CFrameThread {
   std::thread::id windowThread_;
 
   platform::ManualResetEvent stopped_{false};
-  platform::ManualResetEvent run_{false};
-  platform::ManualResetEvent idle_{true};
+  // The pause protocol. The window thread clears runAllowed_ and waits until
+  // the worker is parked at the top of its loop; the worker parks while
+  // runAllowed_ is clear. parked_ is also true before the worker first
+  // looks and after it has ended, so that a pause then does not wait.
+  std::mutex parkMutex_;
+  std::condition_variable parkChanged_;
+  bool runAllowed_ = false;
+  bool parked_ = true;
   std::atomic<bool> stopRequest_{false};
   std::atomic<bool> destroying_{false};
   std::atomic<int> frameRate_{60};

@@ -1,25 +1,14 @@
 #include "app/SystemReport.h"
 
-#include <mntent.h>
-#include <sys/statvfs.h>
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <set>
 #include <sstream>
 
 #include "gfx/GraphicsDevice.h"
 #include "platform/Files.h"
+#include "platform/SystemInfo.h"
 #include "platform/TextEncoding.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#define VELMORA_HAVE_CPUID 1
-#endif
 
 namespace velmora {
 
@@ -31,90 +20,51 @@ std::string Format(const char* format, auto... args) {
   return buffer;
 }
 
-// The value of "key : value" lines of a /proc file, or "".
-std::string ProcValue(const char* file, const std::string& key) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string k = line.substr(0, colon);
-    while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
-    if (k != key) continue;
-    std::string v = line.substr(colon + 1);
-    size_t start = v.find_first_not_of(" \t");
-    return start == std::string::npos ? "" : v.substr(start);
-  }
-  return "";
-}
-
 void Drives(std::ostringstream& out) {
-  static const std::set<std::string> kPseudo = {
-      "proc",        "sysfs",      "devtmpfs", "devpts",   "cgroup",    "cgroup2",   "mqueue",   "debugfs",
-      "tracefs",     "securityfs", "pstore",   "bpf",      "autofs",    "hugetlbfs", "configfs", "fusectl",
-      "binfmt_misc", "rpc_pipefs", "nsfs",     "efivarfs", "selinuxfs", "ramfs"};
-  FILE* mounts = setmntent("/proc/self/mounts", "r");
-  if (!mounts) return;
-  std::set<std::string> seen;
-  while (mntent* m = getmntent(mounts)) {
-    std::string type = m->mnt_type, dir = m->mnt_dir;
-    if (kPseudo.count(type) || !seen.insert(dir).second) continue;
-    if (type == "tmpfs") {
-      out << dir << " : RAMDISK DRIVE\n";
-      continue;
+  using Kind = platform::DriveInfo::Kind;
+  for (const platform::DriveInfo& drive : platform::MountedDrives()) {
+    const char* dir = drive.path.c_str();
+    switch (drive.kind) {
+      case Kind::Ram:
+        out << dir << " : RAMDISK DRIVE\n";
+        continue;
+      case Kind::Network:
+        out << dir << " : NETWORD DRIVE\n";
+        continue;
+      case Kind::Optical:
+        out << dir << " : CDROM DRIVE\n";
+        continue;
+      case Kind::Removable:
+        out << dir << " : REMOVABLE DRIVE\n";
+        continue;
+      case Kind::Fixed:
+        break;
     }
-    if (type == "nfs" || type == "nfs4" || type == "cifs" || type == "smb3" || type == "fuse.sshfs") {
-      out << dir << " : NETWORD DRIVE\n";
-      continue;
-    }
-    if (type == "iso9660" || type == "udf") {
-      out << dir << " : CDROM DRIVE\n";
-      continue;
-    }
-    if (dir.rfind("/media/", 0) == 0 || dir.rfind("/run/media/", 0) == 0) {
-      out << dir << " : REMOVABLE DRIVE\n";
-      continue;
-    }
-    struct statvfs st;
-    if (statvfs(m->mnt_dir, &st) != 0 || st.f_blocks == 0) {
+    if (!drive.sizeKnown) {
       out << dir << " : ドライブの空き容量取得に失敗しました。\n";
       continue;
     }
-    unsigned long long total = static_cast<unsigned long long>(st.f_blocks) * st.f_frsize;
-    unsigned long long free = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
-    out << Format("%s : HARDDISK DRIVE %lldMBytes / %lldMBytes \t%lld%%", dir.c_str(),
-                  static_cast<long long>(free >> 20), static_cast<long long>(total >> 20),
-                  static_cast<long long>(free * 100 / total))
+    out << Format("%s : HARDDISK DRIVE %lldMBytes / %lldMBytes \t%lld%%", dir,
+                  static_cast<long long>(drive.freeBytes >> 20), static_cast<long long>(drive.totalBytes >> 20),
+                  static_cast<long long>(drive.freeBytes * 100 / drive.totalBytes))
         << "\n";
   }
-  endmntent(mounts);
 }
 
 void Processor(std::ostringstream& out) {
-  std::string mhz = ProcValue("/proc/cpuinfo", "cpu MHz");
+  const platform::ProcessorInfo cpu = platform::Processor();
   unsigned long whole = 0, fraction = 0;
-  if (!mhz.empty()) std::sscanf(mhz.c_str(), "%lu.%lu", &whole, &fraction);
+  if (!cpu.mhz.empty()) std::sscanf(cpu.mhz.c_str(), "%lu.%lu", &whole, &fraction);
   out << Format("周波数:[%lu.%lu MHz]", whole, fraction) << "\n";
-#ifdef VELMORA_HAVE_CPUID
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  char vendor[13] = {};
-  if (__get_cpuid(0, &a, &b, &c, &d)) {
-    std::memcpy(vendor, &b, 4);
-    std::memcpy(vendor + 4, &d, 4);
-    std::memcpy(vendor + 8, &c, 4);
+  if (!cpu.identified) {
+    out << "BenderID:[" << cpu.vendor << "]\n";
+    out << "CPU NAME : " << cpu.brand << "\n";
+    out << "\nCPU Information\n";
+    return;
   }
-  char brand[49] = {};
-  if (__get_cpuid(0x80000000, &a, &b, &c, &d) && a >= 0x80000004) {
-    for (unsigned leaf = 0; leaf < 3; ++leaf) {
-      unsigned r[4];
-      __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
-      std::memcpy(brand + leaf * 16, r, 16);
-    }
-  }
-  out << Format("BenderID:[%s]", vendor) << "\n";
-  out << Format("CPU NAME : %s", brand) << "\n";
-  a = b = c = d = 0;
-  __get_cpuid(1, &a, &b, &c, &d);
+  const uint32_t a = cpu.signature, b = cpu.misc, c = cpu.features1, d = cpu.features2;
+  out << Format("BenderID:[%s]", cpu.vendor.c_str()) << "\n";
+  out << Format("CPU NAME : %s", cpu.brand.c_str()) << "\n";
   out << Format("Stepping ID    :[%d]", static_cast<int>(a & 0xF)) << "\n";
   out << Format("Model Number   :[%d]", static_cast<int>((a >> 4) & 0xF)) << "\n";
   out << Format("Famiry Code    :[%d]", static_cast<int>((a >> 8) & 0xF)) << "\n";
@@ -132,16 +82,6 @@ void Processor(std::ostringstream& out) {
   if (c & (1u << 19)) out << "SSE4.1\n";
   if (c & (1u << 20)) out << "SSE4.2\n";
   if (d & (1u << 30)) out << "IA-64\n";
-#else
-  out << "BenderID:[" << ProcValue("/proc/cpuinfo", "vendor_id") << "]\n";
-  out << "CPU NAME : " << ProcValue("/proc/cpuinfo", "model name") << "\n";
-  out << "\nCPU Information\n";
-#endif
-}
-
-long MemoryMb(const std::string& key) {
-  std::string v = ProcValue("/proc/meminfo", key);  // "16318480 kB"
-  return v.empty() ? 0 : std::atol(v.c_str()) / 1024;
 }
 
 void Capabilities(std::ostringstream& out, const CGraphicsDevice& device) {
@@ -202,14 +142,14 @@ std::string BuildSystemReport(const CGraphicsDevice& device) {
   Drives(out);
   out << "\n[CPUに関する情報]\n";
   Processor(out);
-  utsname uts{};
-  uname(&uts);
+  const platform::OsInfo os = platform::OperatingSystem();
   out << "\n[ＯＳの情報]\n"
       << "Install Directory(Folder):[" << platform::ProgramFolder() << "]\n"
-      << "OS Version:" << uts.sysname << " " << uts.release << "\n"
-      << "PlatformID:" << uts.machine << "\n"
-      << "Service Pack:" << uts.version << "\n";
-  long total = MemoryMb("MemTotal"), available = MemoryMb("MemAvailable");
+      << "OS Version:" << os.name << " " << os.release << "\n"
+      << "PlatformID:" << os.machine << "\n"
+      << "Service Pack:" << os.version << "\n";
+  const platform::MemoryInfo memory = platform::Memory();
+  const long total = memory.totalMb, available = memory.availableMb;
   out << "\n[メモリ情報]\n"
       << Format("全メモリ：%ldMB", total) << "\n"
       << Format("空きメモリ：%ldMB", available) << "\n"

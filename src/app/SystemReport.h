@@ -3,10 +3,9 @@
 //
 // Written by start-up each time the graphics device is created (as the last
 // step of its creation), on the window thread, in one pass, in Shift-JIS.
-// The facts come from the system: the processor identification instruction
-// and /proc/cpuinfo, the mounted file systems with their free and total
-// space, /proc/meminfo, uname, and the render device's name, driver and
-// capabilities.
+// The facts come from the platform's system facts (platform/SystemInfo.h:
+// drives, processor, memory, operating system) and from the render device
+// (name, driver and capabilities).
 #pragma once
 
 #include <string>

@@ -1,11 +1,19 @@
-// CAppContext: the program-wide singletons, reachable from every subsystem.
+// CAppContext: the program-wide objects and services, reachable from every
+// subsystem.
 //
-// Start-up (app/) creates each member in a fixed order and shutdown destroys
-// them in a fixed order; a member is null outside its lifetime. Members are
-// forward-declared here so that lower subsystems can reach, say, the texture
-// cache without including app/. From the moment the frame thread ticks until
-// shutdown stops it, the members do not change, so the frame thread reads
-// them without locks.
+// The application object (app/) creates each object in a fixed order,
+// enters it here, and takes it out again before destroying it; a member is
+// null outside its lifetime. Nothing here is owned. Members are
+// forward-declared so that lower subsystems can reach, say, the texture
+// cache without including app/. Where a lower folder needs something a
+// higher one implements (the frame thread's pause, the story screen, the
+// system sounds), the member is an interface declared in the lower folder.
+// Tests enter their own objects and fakes the same way and clear them
+// afterwards.
+//
+// Threads: members are set and cleared on the window thread. From the moment
+// the frame thread ticks until shutdown stops it they do not change, so the
+// frame thread reads them without locks.
 #pragma once
 
 #include <string>
@@ -14,30 +22,36 @@
 
 namespace velmora {
 
-class CAppWnd;
+namespace platform {
+class Window;
+}
+
 class CAppSystem;
-class CDeviceSet;
 class CGraphicsDevice;
+class CSoundDevice;
 class CSoundInstance;
 class CTextureCache;
 class CLayerManager;
-class CScenarioCompile;
 class CScenarioContext;
-class CAdvScreen_Manager;
-class CFrameThread;
+class ILayerHost;
+class ISystemSoundPlayer;
+class IStoryScreenManager;
+class IScenarioDialogs;
 
 struct CAppContext {
-  CAppWnd* mainWindow = nullptr;
-  CAppSystem* system = nullptr;
-  CDeviceSet* deviceSet = nullptr;
-  CGraphicsDevice* graphicsDevice = nullptr;  // not owned: the device set's graphics device
+  // In start-up order.
+  platform::Window* window = nullptr;  // the main window: key tests, cursor placement, the menu loop
+  CAppSystem* system = nullptr;        // fonts, the start-up flag, the random generator
+  CGraphicsDevice* graphicsDevice = nullptr;
+  CSoundDevice* soundDevice = nullptr;  // the output every sound instance makes its buffers on
   CNameMap<CSoundInstance>* soundInstances = nullptr;
   CTextureCache* textureCache = nullptr;
   CLayerManager* layerManager = nullptr;
-  CScenarioCompile* scenario = nullptr;
-  CScenarioContext* scriptContext = nullptr;
-  CAdvScreen_Manager* advManager = nullptr;  // not owned: a child of the root layer
-  CFrameThread* frameThread = nullptr;
+  ISystemSoundPlayer* systemSoundPlayer = nullptr;    // the sound layer (layer/LayerHost.h)
+  IStoryScreenManager* storyScreenManager = nullptr;  // the story screen (scenario/ScenarioHost.h)
+  IScenarioDialogs* scenarioDialogs = nullptr;        // null: the layer framework's message boxes
+  CScenarioContext* scriptContext = nullptr;          // the main interpreter context
+  ILayerHost* layerHost = nullptr;                    // the frame thread and main window (layer/LayerHost.h)
 };
 
 // The one instance of the process.

@@ -5,12 +5,6 @@
 
 namespace velmora {
 
-namespace {
-
-StartupSettings g_settings;
-
-}  // namespace
-
 StartupSettings LoadStartupSettings(const std::string& path) {
   platform::IniFile ini;
   ini.Load(path);  // a missing file leaves every key at its default
@@ -31,11 +25,6 @@ StartupSettings LoadStartupSettings(const std::string& path) {
   return s;
 }
 
-// The name is matched without regard to case, like every game path.
-void ReadStartupSettings() { g_settings = LoadStartupSettings(platform::ResolveGamePath("DXConfig.ini")); }
-
-const StartupSettings& GetStartupSettings() { return g_settings; }
-
-void SetStartupSettings(const StartupSettings& settings) { g_settings = settings; }
+StartupSettings ReadStartupSettings() { return LoadStartupSettings(platform::ResolveGamePath("DXConfig.ini")); }
 
 }  // namespace velmora

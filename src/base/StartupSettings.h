@@ -1,10 +1,10 @@
 // The start-up settings: the integer keys of the section "DXConfig" of
 // "DXConfig.ini" in the program folder.
 //
-// Start-up reads them once on the window thread before any device exists
-// (ReadStartupSettings); afterwards every subsystem reads them without locks
-// through GetStartupSettings(). A missing file or key gives the default; the
-// flags keep only the low byte of their value (any nonzero byte is on).
+// Start-up reads them once on the window thread before any device exists and
+// hands each value to the object it configures (the graphics device, the
+// frame thread). A missing file or key gives the default; the flags keep only
+// the low byte of their value (any nonzero byte is on).
 #pragma once
 
 #include <cstdint>
@@ -31,13 +31,8 @@ struct StartupSettings {
 // keeps its default.
 StartupSettings LoadStartupSettings(const std::string& path);
 
-// Start-up step: reads "DXConfig.ini" of the working folder into the
-// program-wide settings.
-void ReadStartupSettings();
-
-// The program-wide settings (the defaults until ReadStartupSettings).
-const StartupSettings& GetStartupSettings();
-// Replaces them (start-up, tests, headless runs).
-void SetStartupSettings(const StartupSettings& settings);
+// "DXConfig.ini" of the working folder, its name matched without regard to
+// case like every game path.
+StartupSettings ReadStartupSettings();
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/BackendTable.h"
 #include "platform/TextEncoding.h"
 #include "platform/Thread.h"
 
@@ -76,34 +77,33 @@ TextureFilter CGraphicsDevice::FilterFromSetting(int value) {
 CGraphicsDevice::CGraphicsDevice(const GraphicsOptions& options) : options_(options) {
   BackBufferSizeForDesktop(options_.desktopWidth, options_.desktopHeight, &backBufferWidth_, &backBufferHeight_);
 
-  std::string forced = options_.renderer;
-  if (const char* env = std::getenv("VELMORA_RENDERER"); env && *env) forced = env;
-  if (forced == "soft" || forced == "gl") {
-    if (CreateBackend(forced)) creationAttempt_ = forced == "soft" ? 4 : (options_.bTAndL ? 1 : 3);
-  } else if (options_.headless) {
-    if (CreateBackend("soft")) creationAttempt_ = 4;
-  } else {
-    bool silent = false;
-    bool glTried = false;
-    for (int entry = options_.bTAndL ? 1 : 3; entry <= 4 && !device_; ++entry) {
-      if (entry <= 3) {
-        // The three hardware entries differ only in vertex processing, which
-        // OpenGL does not distinguish: one attempt stands for all of them.
-        if (glTried) continue;
-        glTried = true;
-        if (CreateBackend("gl")) {
-          if (platform::IsSoftwareRasterizerName(device_->Caps().name)) {
-            device_.reset();
-            silent = true;  // the software OpenGL is slower than our own
-            continue;
-          }
-          creationAttempt_ = entry;
-        }
-      } else if (CreateBackend("soft")) {
-        creationAttempt_ = 4;
-        if (!silent) ShowMessage(kEmulationText, kEmulationCaption);
-      }
+  // A headless run that names no backend of the table takes the reference
+  // device: it has no window for a hardware one.
+  std::string asked = options_.renderer;
+  const auto backends = RenderBackends();
+  if (std::none_of(backends.begin(), backends.end(), [&](const RenderBackend& b) { return asked == b.name; })) {
+    asked = options_.headless ? "soft" : "";
+  }
+  bool chosen = false, fellBack = false, silent = false;
+  const RenderBackend* started = StartBackend(backends, asked, [&](const RenderBackend& backend) {
+    if (!CreateBackend(backend.name)) {
+      fellBack = true;
+      return false;
     }
+    chosen = asked == backend.name;
+    if (!chosen && device_->Caps().softwareRasterizer && &backend != &backends.back()) {
+      device_.reset();
+      silent = true;  // the software OpenGL is slower than our own
+      return false;
+    }
+    return true;
+  });
+  if (started) {
+    // The hardware entries of the creation table differ only in vertex
+    // processing, which OpenGL does not distinguish: one attempt stands for
+    // all of them, entry 4 is the reference device.
+    creationAttempt_ = backend_ == "soft" ? 4 : (options_.bTAndL ? 1 : 3);
+    if (!chosen && fellBack && !silent) ShowMessage(kEmulationText, kEmulationCaption);
   }
   if (!device_) {
     ShowMessage(kVersionErrorText, kVersionErrorCaption);

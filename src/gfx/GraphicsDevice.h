@@ -10,14 +10,14 @@
 // layers for drawing (GetDevice); it stays the same object for the device's
 // life, and a Reset returns its states to those of RestoreState.
 //
-// Backend choice: a headless run (or the override "soft") takes the
-// reference device without a message. Otherwise the creation table is
-// walked from entry 1 (bTAndL) or 3: entries 1 to 3 are the hardware device
-// ("gl"), entry 4 the reference device ("soft"), announced with the
-// emulation-mode message. Where the only OpenGL is itself a software
-// rasterizer, "soft" is faster and is chosen silently. The override comes
-// from GraphicsOptions::renderer or the environment variable
-// VELMORA_RENDERER ("soft" or "gl"; the variable wins).
+// Backend choice: the backend named in GraphicsOptions::renderer, alone;
+// a headless run that names none takes the reference device. Otherwise the
+// render backends of the platform are tried best first (the creation
+// table's entries 1 to 3, from 1 with bTAndL or else from 3, are the
+// hardware device "gl", entry 4 the reference device "soft"); falling back
+// to the reference device is announced with the emulation-mode message.
+// Where the OpenGL reports that it rasterizes in software, "soft" is faster
+// and is chosen silently.
 #pragma once
 
 #include <cstdint>

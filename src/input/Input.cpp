@@ -1,8 +1,8 @@
 #include "input/Input.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
+
+#include "base/AppContext.h"
 
 #include "platform/ScreenSize.h"
 
@@ -10,30 +10,17 @@ namespace velmora {
 
 namespace {
 
-std::atomic<platform::Window*> g_window{nullptr};
-std::mutex g_queryMutex;
-std::function<bool()> g_msgboxOpen;
+platform::Window* MainWindow() { return AppContext().window; }
 
 }  // namespace
 
-void SetInputWindow(platform::Window* window) { g_window.store(window); }
-platform::Window* GetInputWindow() { return g_window.load(); }
-
 bool IsKeyDown(int vk) {
-  platform::Window* w = g_window.load();
+  platform::Window* w = MainWindow();
   return w && w->IsForeground() && w->IsKeyDown(vk);
 }
 
-void SetMessageBoxOpenQuery(std::function<bool()> query) {
-  std::lock_guard lock(g_queryMutex);
-  g_msgboxOpen = std::move(query);
-}
-
 bool IsFastForwardHeld() {
-  {
-    std::lock_guard lock(g_queryMutex);
-    if (g_msgboxOpen && g_msgboxOpen()) return false;
-  }
+  if (CLayerManager* manager = AppContext().layerManager; manager && manager->IsMsgboxOpen()) return false;
   return IsKeyDown(platform::VK_CONTROL) || IsKeyDown(platform::VK_MBUTTON);
 }
 
@@ -47,7 +34,7 @@ int ClientXFromLogical(int x, int clientWidth) { return static_cast<int>(int64_t
 int ClientYFromLogical(int y, int clientHeight) { return static_cast<int>(int64_t{y} * clientHeight / kScreenHeight); }
 
 void SetLogicalCursorPos(int x, int y) {
-  platform::Window* w = g_window.load();
+  platform::Window* w = MainWindow();
   if (!w) return;
   platform::WindowRect area = w->GetClientArea();
   w->SetCursorPos(ClientXFromLogical(x, area.width), ClientYFromLogical(y, area.height));

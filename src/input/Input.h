@@ -1,33 +1,25 @@
 // Key tests, the fast-forward input, cursor placement and cursor polling on
 // the 1024x576 logical screen.
 //
-// Start-up installs the main window with SetInputWindow (and removes it at
-// shutdown); without one every key reads as up and the cursor cannot be
-// placed. IsKeyDown and IsFastForwardHeld are called by layers on the frame
-// thread; they read only the window's input snapshot, which the window
-// thread keeps current.
+// The main window is the program context's (CAppContext::window); without
+// one every key reads as up and the cursor cannot be placed. IsKeyDown and
+// IsFastForwardHeld are called by layers on the frame thread; they read only
+// the window's input snapshot, which the window thread keeps current, and
+// the layer manager's message-box state.
 #pragma once
-
-#include <functional>
 
 #include "layer/LayerManager.h"
 #include "platform/Window.h"
 
 namespace velmora {
 
-void SetInputWindow(platform::Window* window);
-platform::Window* GetInputWindow();
-
 // True when the main window has the focus and the key (a virtual-key code;
 // VK_LBUTTON, VK_RBUTTON and VK_MBUTTON for the mouse buttons) is held.
 bool IsKeyDown(int vk);
 
-// The question IsFastForwardHeld asks first: is a modal message box shown?
-// Installed by start-up once the layer manager exists.
-void SetMessageBoxOpenQuery(std::function<bool()> query);
-
-// False while a modal message box is shown; otherwise true when the main
-// window has the focus and Control or the middle button is held.
+// False while the layer manager shows a modal message box; otherwise true
+// when the main window has the focus and Control or the middle button is
+// held.
 bool IsFastForwardHeld();
 
 // Puts the cursor on a point of the logical screen:

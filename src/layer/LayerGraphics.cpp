@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/AppContext.h"
+#include "base/AppSystem.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/RenderTarget.h"
 #include "gfx/TextureCache.h"
@@ -92,8 +93,8 @@ bool HalfSizeTextures() {
 }
 
 bool IsStartingUp() {
-  ILayerHost* host = GetLayerHost();
-  return host && host->IsStartingUp();
+  CAppSystem* system = AppContext().system;
+  return system && system->IsStartingUp();
 }
 
 LayerRect GetClipRect() {

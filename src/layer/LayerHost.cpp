@@ -1,6 +1,5 @@
 #include "layer/LayerHost.h"
 
-#include <atomic>
 #include <string>
 
 #include "base/AppContext.h"
@@ -11,8 +10,7 @@
 namespace velmora {
 
 namespace {
-std::atomic<ILayerHost*> g_host{nullptr};
-std::atomic<ISystemSoundPlayer*> g_soundPlayer{nullptr};
+ILayerHost* Host() { return AppContext().layerHost; }
 }  // namespace
 
 namespace {
@@ -24,19 +22,16 @@ void LogSystemMessage(const char* text, const char* caption) {
 
 void ILayerHost::ShowSystemMessage(const char* text, const char* caption) { LogSystemMessage(text, caption); }
 
-void SetLayerHost(ILayerHost* host) { g_host.store(host); }
-
 void ShowSystemMessage(const char* text, const char* caption) {
-  if (ILayerHost* host = GetLayerHost()) {
+  if (ILayerHost* host = Host()) {
     host->ShowSystemMessage(text, caption);
   } else {
     LogSystemMessage(text, caption);
   }
 }
-ILayerHost* GetLayerHost() { return g_host.load(); }
 
 bool PostLayerMessage(CFrameLayer* target, int code, LayerParam a1, LayerParam a2) {
-  ILayerHost* host = GetLayerHost();
+  ILayerHost* host = Host();
   CLayerManager* manager = AppContext().layerManager;
   if (!host || !manager) return false;
   host->PauseFrameThread();
@@ -46,26 +41,24 @@ bool PostLayerMessage(CFrameLayer* target, int code, LayerParam a1, LayerParam a
 }
 
 void PauseFrameThread() {
-  if (ILayerHost* host = GetLayerHost()) host->PauseFrameThread();
+  if (ILayerHost* host = Host()) host->PauseFrameThread();
 }
 
 void ResumeFrameThread() {
-  if (ILayerHost* host = GetLayerHost()) host->ResumeFrameThread();
+  if (ILayerHost* host = Host()) host->ResumeFrameThread();
 }
 
 int RunModalLoop(CFrameLayer* modal) {
-  ILayerHost* host = GetLayerHost();
+  ILayerHost* host = Host();
   return host ? host->RunModalLoop(modal) : 0;
 }
 
 void EndModalLoop() {
-  if (ILayerHost* host = GetLayerHost()) host->EndModalLoop();
+  if (ILayerHost* host = Host()) host->EndModalLoop();
 }
 
-void SetSystemSoundPlayer(ISystemSoundPlayer* player) { g_soundPlayer.store(player); }
-
 void PlaySystemSound(const char* path) {
-  if (ISystemSoundPlayer* player = g_soundPlayer.load()) player->PlaySystemSound(path);
+  if (ISystemSoundPlayer* player = AppContext().systemSoundPlayer) player->PlaySystemSound(path);
 }
 
 }  // namespace velmora

@@ -2,12 +2,13 @@
 //
 // The layer framework sits below the application shell, which owns the frame
 // thread, the modal loops and the main window. The shell implements this
-// interface and installs it with SetLayerHost once the frame thread exists
-// (and removes it, with SetLayerHost(nullptr), before destroying the frame
-// thread). Without a host, posting a layer message fails and queues nothing,
+// interface and enters it in the program context (CAppContext::layerHost)
+// once the frame thread exists, and takes it out before destroying the frame
+// thread. Without a host, posting a layer message fails and queues nothing,
 // pausing and resuming do nothing and a modal loop returns at once.
 //
-// The free functions below are what layers call; they go through the host.
+// The free functions below are what layers call; they go through the host
+// of the context.
 #pragma once
 
 #include "layer/FrameLayer.h"
@@ -40,10 +41,6 @@ class ILayerHost {
   // (keyboard navigation of screens). Called on the frame thread.
   virtual void SetCursorPos(int logicalX, int logicalY) { (void)logicalX, (void)logicalY; }
 
-  // True while start-up builds the screens (the system object's start-up
-  // flag): pictures loaded then are released at once.
-  virtual bool IsStartingUp() const { return false; }
-
   // Whether a key (virtual-key code) is held now (Shift+Tab navigation).
   virtual bool IsKeyHeld(int virtualKey) const { return (void)virtualKey, false; }
 
@@ -53,12 +50,9 @@ class ILayerHost {
   virtual void ShowSystemMessage(const char* text, const char* caption);
 };
 
-void SetLayerHost(ILayerHost* host);
-
 // Shows a system message through the host; without one it goes to standard
 // error (as UTF-8).
 void ShowSystemMessage(const char* text, const char* caption);
-ILayerHost* GetLayerHost();
 
 // Queues {target, code, a1, a2} for the frame thread: pauses, appends to the
 // layer manager's queue, resumes. Callable from both threads. Returns false
@@ -83,14 +77,14 @@ class ScopedFramePause {
 
 // Plays a system sound effect (a resource path such as
 // ".\Screen.pak|SystemSE|Click.wav") through the sound layer. The sound layer
-// installs the player when it exists; until then system sounds are silent.
+// enters itself as the player (CAppContext::systemSoundPlayer) while it
+// exists; until then system sounds are silent.
 class ISystemSoundPlayer {
  public:
   virtual ~ISystemSoundPlayer() = default;
   virtual void PlaySystemSound(const char* path) = 0;
 };
 
-void SetSystemSoundPlayer(ISystemSoundPlayer* player);
 void PlaySystemSound(const char* path);
 
 }  // namespace velmora

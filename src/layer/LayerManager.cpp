@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/AppContext.h"
 #include "layer/BoundingLayer.h"
 #include "layer/LayerHost.h"
 #include "layer/ScreenLayer.h"
@@ -69,7 +70,7 @@ void CLayerManager::DeliverMessages() {
       message = queue_.front();
       queue_.pop_front();
     }
-    ILayerHost* host = GetLayerHost();
+    ILayerHost* host = AppContext().layerHost;
     if (host && host->IsMovieWindowPlaying()) continue;
     if (message.target == BroadcastTarget()) {
       if (root_) root_->Broadcast(message.code, message.a1, message.a2);

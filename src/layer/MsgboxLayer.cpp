@@ -5,9 +5,9 @@
 
 #include "base/AppContext.h"
 #include "layer/LayerHost.h"
+#include "layer/LayerIds.h"
 #include "layer/LayerManager.h"
 #include "layer/PushButtonLayer.h"
-#include "layer/ScreenList.h"
 #include "layer/SpriteLayer.h"
 #include "layer/StringLayer.h"
 #include "res/CsvTable.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "layer/LayerGraphics.h"
 #include "layer/LayerHost.h"
 #include "platform/KeyCodes.h"
@@ -34,7 +35,7 @@ int CScreenLayer::OnKey(int code, LayerParam wParam, LayerParam) {
                      [](const CFrameLayer* a, const CFrameLayer* b) { return a->GetTabIndex() < b->GetTabIndex(); });
     bool backwards = key == platform::VK_UP;
     if (key == platform::VK_TAB) {
-      ILayerHost* host = GetLayerHost();
+      ILayerHost* host = AppContext().layerHost;
       backwards = host && host->IsKeyHeld(platform::VK_SHIFT);
     }
     CFrameLayer* found = nullptr;
@@ -58,7 +59,7 @@ int CScreenLayer::OnKey(int code, LayerParam wParam, LayerParam) {
     if (found) {
       LayerRect r;
       found->GetAbsRect(r);
-      if (ILayerHost* host = GetLayerHost()) host->SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      if (ILayerHost* host = AppContext().layerHost) host->SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     } else {
       activeChildId_ = -1;
     }

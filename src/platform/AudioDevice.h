@@ -9,9 +9,9 @@
 // not yet played may be rewritten. Volume is in hundredths of a decibel,
 // -10000 (silence) to 0 (full).
 //
-// Backends (CreateAudioDevice):
-//   [x] "sdl"   the system's sound output; with no sound device it prints one
-//               line on standard error and runs silent (as "null")
+// Backends (AudioBackends, best first):
+//   [x] "sdl"   the system's sound output; fails to start without a sound
+//               device
 //   [x] "null"  no output; mixes as the installed clock moves (lazily, up to
 //               the clock's now before every buffer operation) and can
 //               capture what it mixed into a WAV file
@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace velmora::platform {
@@ -102,9 +103,22 @@ class AudioDevice {
   virtual std::unique_ptr<AudioBuffer> CreateBuffer(const PcmFormat& format, uint32_t size) = 0;
 };
 
-// Makes the named backend; null for an unknown name. "sdl" never fails: with
-// no sound device it returns a silent device.
-std::unique_ptr<AudioDevice> CreateAudioDevice(const std::string& name);
+struct AudioBackend {
+  const char* name;
+  std::unique_ptr<AudioDevice> (*create)(std::string* error);
+  bool onlyWhenAsked;
+};
+std::span<const AudioBackend> AudioBackends();
+
+// The named backend; null with the reason in `error` when it cannot start
+// here or the name is unknown.
+std::unique_ptr<AudioDevice> CreateAudioDevice(const std::string& name, std::string* error = nullptr);
+
+// The best backend that starts: the one named `asked` alone, or (empty) the
+// table in order; a fallback says on standard error, in one line, why the
+// better ones could not start. Null (with the reasons in `error`) when none
+// started.
+std::unique_ptr<AudioDevice> StartAudioDevice(const std::string& asked, std::string* error = nullptr);
 
 // The amplitude factor of a volume in hundredths of a decibel: 0 gives 1,
 // -10000 (or lower) gives 0.

@@ -1,9 +1,9 @@
 // The SDL output: the system's sound output (a sound card, or a sound server
 // where there is one) pulls frames from the mixer on SDL's audio thread.
+#include "platform/AudioDeviceSdl.h"
+
 #include <SDL.h>
 
-#include "platform/AudioDevice.h"
-#include "platform/AudioDeviceNull.h"
 #include "platform/AudioMixer.h"
 #include "platform/Log.h"
 
@@ -34,9 +34,11 @@ class SdlAudioDevice final : public AudioDevice {
   SDL_AudioDeviceID id_;
 };
 
-std::unique_ptr<AudioDevice> OpenSdlAudio() {
+}  // namespace
+
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    LogWarning("no sound output (%s); running silent", SDL_GetError());
+    if (error) *error = SDL_GetError();
     return nullptr;
   }
   auto mixer = std::make_shared<AudioMixer>();
@@ -50,24 +52,13 @@ std::unique_ptr<AudioDevice> OpenSdlAudio() {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    LogWarning("no sound output (%s); running silent", SDL_GetError());
+    if (error) *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   auto device = std::make_unique<SdlAudioDevice>(std::move(mixer), id);
   SDL_PauseAudioDevice(id, 0);
   return device;
-}
-
-}  // namespace
-
-std::unique_ptr<AudioDevice> CreateAudioDevice(const std::string& name) {
-  if (name == "null") return std::make_unique<NullAudioDevice>();
-  if (name == "sdl") {
-    if (auto device = OpenSdlAudio()) return device;
-    return std::make_unique<NullAudioDevice>();
-  }
-  return nullptr;
 }
 
 }  // namespace velmora::platform

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace velmora::platform {
 
@@ -30,11 +33,21 @@ class ManualClock final : public Clock {
  public:
   explicit ManualClock(uint32_t startMs = 0) : now_(startMs) {}
   uint32_t NowMs() const override { return now_.load(std::memory_order_acquire); }
-  void Advance(uint32_t ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
-  void Set(uint32_t ms) { now_.store(ms, std::memory_order_release); }
+  // Moving the clock wakes every WaitUntil.
+  void Advance(uint32_t ms);
+  void Set(uint32_t ms);
+
+  // Blocks until the clock reaches `deadlineMs` (compared as the unsigned
+  // difference, like every reading of the clock) or `cancelled` returns
+  // true. `cancelled` is asked again each time the clock moves and on Wake;
+  // whoever changes what it reads calls Wake afterwards. Any thread.
+  void WaitUntil(uint32_t deadlineMs, const std::function<bool()>& cancelled);
+  void Wake();
 
  private:
   std::atomic<uint32_t> now_;
+  std::mutex waitMutex_;
+  std::condition_variable moved_;
 };
 
 // The installed clock. Until SetClock is called this is a process-wide

@@ -19,6 +19,16 @@ namespace velmora::platform {
 
 namespace {
 
+// Mesa's and others' drivers that rasterize on the processor name themselves
+// so.
+bool IsSoftwareRasterizerName(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+    if (name.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
 const char kVertexShader[] = R"(#version 330 core
 layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec4 aColor;
@@ -367,6 +377,7 @@ bool GlRenderDevice::Init(std::string* error) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   caps_.name = renderer ? renderer : "OpenGL";
   caps_.driver = version ? version : "";
+  caps_.softwareRasterizer = IsSoftwareRasterizerName(caps_.name);
   caps_.textureMemory = 256ull << 20;  // no portable query; a middling card
   GLint kb[4] = {};
   const char* exts = nullptr;
@@ -678,8 +689,7 @@ bool IsOpenGlSoftwareRenderer() {
   params.backBufferWidth = 16;
   params.backBufferHeight = 9;
   auto device = CreateGlRenderDevice(params, nullptr);
-  if (!device) return false;
-  return IsSoftwareRasterizerName(device->Caps().name);
+  return device && device->Caps().softwareRasterizer;
 }
 
 }  // namespace velmora::platform

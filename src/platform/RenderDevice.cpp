@@ -1,7 +1,6 @@
 #include "platform/RenderDevice.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdlib>
 
 #include "platform/GlRenderDevice.h"
 #include "platform/SoftRenderDevice.h"
@@ -20,21 +19,33 @@ int BytesPerPixel(TextureFormat format) {
   return 4;
 }
 
-bool IsSoftwareRasterizerName(std::string_view deviceName) {
-  std::string name(deviceName);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
-    if (name.find(word) != std::string::npos) return true;
-  }
-  return false;
+namespace {
+
+std::unique_ptr<RenderDevice> CreateSoftRenderDevice(const RenderDeviceParams& params, std::string*) {
+  return std::make_unique<SoftRenderDevice>(params);
 }
+
+constexpr RenderBackend kRenderBackends[] = {
+    {"gl", &CreateGlRenderDevice, false},
+    {"soft", &CreateSoftRenderDevice, false},
+};
+
+}  // namespace
+
+std::span<const RenderBackend> RenderBackends() { return kRenderBackends; }
 
 std::unique_ptr<RenderDevice> CreateRenderDevice(const std::string& backend, const RenderDeviceParams& params,
                                                  std::string* error) {
-  if (backend == "soft") return std::make_unique<SoftRenderDevice>(params);
-  if (backend == "gl") return CreateGlRenderDevice(params, error);
+  for (const RenderBackend& entry : kRenderBackends) {
+    if (backend == entry.name) return entry.create(params, error);
+  }
   if (error) *error = "unknown render backend \"" + backend + "\"";
   return nullptr;
+}
+
+std::string RequestedRenderBackend(const std::string& option) {
+  if (const char* env = std::getenv("VELMORA_RENDERER"); env && *env) return env;
+  return option;
 }
 
 }  // namespace velmora::platform

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,10 @@ struct RenderCaps {
   uint64_t textureMemory = 0;  // estimated bytes available for textures
   std::string name;            // for the system report
   std::string driver;
+  // The device draws on the processor although it stands for a graphics
+  // card (an OpenGL driver that rasterizes in software): the reference
+  // device is then the faster choice.
+  bool softwareRasterizer = false;
 };
 
 struct RenderDeviceParams {
@@ -260,15 +265,27 @@ class RenderDevice {
   RenderDeviceParams params_;
 };
 
-// Backend names: "soft" (the reference rasterizer) and "gl" (OpenGL 3.3).
-// Null with a reason in `error` when the backend cannot start here.
+// The render backends, best first: "gl" (OpenGL 3.3), then "soft" (the
+// reference rasterizer, which always starts).
+struct RenderBackend {
+  const char* name;
+  std::unique_ptr<RenderDevice> (*create)(const RenderDeviceParams& params, std::string* error);
+  bool onlyWhenAsked;
+};
+std::span<const RenderBackend> RenderBackends();
+
+// The named backend. Null with a reason in `error` when the backend cannot
+// start here or the name is unknown.
 std::unique_ptr<RenderDevice> CreateRenderDevice(const std::string& backend, const RenderDeviceParams& params,
                                                  std::string* error = nullptr);
+
+// The render backend the player asked for: the environment variable
+// VELMORA_RENDERER when it is set, else `option` (the command line's
+// --renderer). Empty: the best that works. Nothing else reads either.
+std::string RequestedRenderBackend(const std::string& option);
 
 // Whether the only OpenGL of this machine is itself a software rasterizer
 // (then `soft` is the faster device). False when no OpenGL can be had.
 bool IsOpenGlSoftwareRenderer();
-// Whether a device name (RenderCaps::name) names a software rasterizer.
-bool IsSoftwareRasterizerName(std::string_view deviceName);
 
 }  // namespace velmora::platform

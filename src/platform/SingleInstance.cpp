@@ -4,28 +4,44 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/Files.h"
 
 namespace velmora::platform {
 
-std::string SingleInstanceLock::LockPath(const std::string& name) {
+std::vector<std::string> SingleInstanceLock::LockFolders() {
+  std::vector<std::string> folders;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return std::string(runtime) + "/" + name + ".lock";
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-  return folder + "/" + name + "-" + std::to_string(getuid()) + ".lock";
+  if (runtime && runtime[0] == '/' && DirectoryExists(runtime)) folders.push_back(runtime);
+  folders.push_back(UserDataFolder());
+  return folders;
 }
 
-bool SingleInstanceLock::Acquire(const std::string& name) {
-  if (fd_ >= 0) return true;
-  int fd = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+SingleInstanceLock::Result SingleInstanceLock::Take(const std::string& name, std::string* why) {
+  if (fd_ >= 0) return Result::Acquired;
+  std::string reasons;
+  for (const std::string& folder : LockFolders()) {
+    MakeDirectories(folder);
+    const std::string path = folder + "/" + name + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      reasons += (reasons.empty() ? "" : "; ") + path + ": " + std::strerror(errno);
+      continue;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return Result::Acquired;
+    }
+    const int error = errno;
     close(fd);
-    return false;
+    if (error == EWOULDBLOCK) return Result::HeldElsewhere;
+    reasons += (reasons.empty() ? "" : "; ") + path + ": " + std::strerror(error);
   }
-  fd_ = fd;
-  return true;
+  if (why) *why = reasons;
+  return Result::Unavailable;
 }
 
 void SingleInstanceLock::Release() {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/BackendTable.h"
+#include "platform/HeadlessWindow.h"
 #include "platform/Thread.h"
 
 namespace velmora::platform {
@@ -70,6 +72,34 @@ bool Window::GetCursorPos(int& x, int& y) const {
   x = static_cast<int32_t>(static_cast<uint32_t>(point));
   y = static_cast<int32_t>(static_cast<uint32_t>(point >> 32));
   return true;
+}
+
+namespace {
+
+std::unique_ptr<Window> CreateHeadlessWindow(const WindowOptions&, std::string*) {
+  return std::make_unique<HeadlessWindow>();
+}
+
+constexpr WindowBackend kWindowBackends[] = {
+    {"sdl", &CreateSdlWindow, false},
+    {"headless", &CreateHeadlessWindow, true},
+};
+
+}  // namespace
+
+std::span<const WindowBackend> WindowBackends() { return kWindowBackends; }
+
+std::unique_ptr<Window> StartWindow(const std::string& asked, const WindowOptions& options, std::string* error) {
+  std::unique_ptr<Window> window;
+  std::string reasons;
+  StartBackend(WindowBackends(), asked, [&](const WindowBackend& backend) {
+    std::string why;
+    window = backend.create(options, &why);
+    if (!window) reasons += (reasons.empty() ? "" : "; ") + why;
+    return window != nullptr;
+  });
+  if (!window && error) *error = reasons;
+  return window;
 }
 
 }  // namespace velmora::platform

@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,19 @@ struct WindowOptions {
 // Creates a hidden SDL2 window; null (with the reason in `error`) when there
 // is no display or SDL refuses.
 std::unique_ptr<Window> CreateSdlWindow(const WindowOptions& options, std::string* error);
+
+// The window backends, best first: "sdl" (a window on the display), then
+// "headless" (no window, input from a script; only when asked for).
+struct WindowBackend {
+  const char* name;
+  std::unique_ptr<Window> (*create)(const WindowOptions& options, std::string* error);
+  bool onlyWhenAsked;
+};
+std::span<const WindowBackend> WindowBackends();
+
+// The window of the backend named `asked`, or (empty) of the best that
+// starts; null with the reasons in `error` when none did.
+std::unique_ptr<Window> StartWindow(const std::string& asked, const WindowOptions& options, std::string* error);
 
 // For the render backends: the client area (where the picture goes) of the
 // window behind a native handle; false for a handle of no Window.

@@ -9,21 +9,9 @@
 
 namespace velmora {
 
-namespace {
-
-IStoryScreenManager* g_manager = nullptr;
-IScenarioDialogs* g_dialogs = nullptr;
-
-}  // namespace
-
-void SetStoryScreenManager(IStoryScreenManager* manager) { g_manager = manager; }
-IStoryScreenManager* GetStoryScreenManager() { return g_manager; }
-void SetScenarioDialogs(IScenarioDialogs* dialogs) { g_dialogs = dialogs; }
-IScenarioDialogs* GetScenarioDialogs() { return g_dialogs; }
-
 void ShowScenarioMessageBox(std::string_view design, std::string_view text) {
-  if (g_dialogs) {
-    g_dialogs->ShowMessageBox(design, text);
+  if (IScenarioDialogs* dialogs = AppContext().scenarioDialogs) {
+    dialogs->ShowMessageBox(design, text);
     return;
   }
   if (AppContext().layerManager) {
@@ -34,8 +22,8 @@ void ShowScenarioMessageBox(std::string_view design, std::string_view text) {
 }
 
 void ShowScenarioAlert(std::string_view text, std::string_view caption) {
-  if (g_dialogs) {
-    g_dialogs->ShowAlert(text, caption);
+  if (IScenarioDialogs* dialogs = AppContext().scenarioDialogs) {
+    dialogs->ShowAlert(text, caption);
     return;
   }
   std::string line = platform::SjisToUtf8(caption);

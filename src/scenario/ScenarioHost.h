@@ -1,12 +1,13 @@
 // What the interpreter and the compiler need from the layers above them.
 //
-// The story-screen manager (a layer of the story screen) registers itself as
-// the receiver of story-screen messages; the layer framework registers the
-// dialog service through which scripts and the compiler show message boxes.
-// Tests and velmora-tool register recording implementations. Registration
-// and every call happen on the frame thread (start-up registers before the
-// frame thread runs). Nothing is owned: an object unregisters itself (null)
-// before it goes away.
+// The receiver of story-screen messages (the story-screen manager, a layer of
+// the story screen) and the dialog service through which scripts and the
+// compiler show message boxes are members of the program context
+// (CAppContext::storyScreenManager, CAppContext::scenarioDialogs). Tests and
+// velmora-tool enter recording implementations there. Entering and every
+// call happen on the frame thread (start-up enters them before the frame
+// thread runs). Nothing is owned: whoever enters an object takes it out
+// (null) before it goes away.
 #pragma once
 
 #include <cstdint>
@@ -32,15 +33,9 @@ class IScenarioDialogs {
   virtual void ShowAlert(std::string_view text, std::string_view caption) = 0;
 };
 
-void SetStoryScreenManager(IStoryScreenManager* manager);
-IStoryScreenManager* GetStoryScreenManager();
-
-// With no dialog service registered, message boxes open through the layer
-// framework's ShowMessageBox while a layer manager exists; otherwise they and
-// the alerts are written to standard error (as UTF-8).
-void SetScenarioDialogs(IScenarioDialogs* dialogs);
-IScenarioDialogs* GetScenarioDialogs();
-// Shows through the registered service or standard error.
+// With no dialog service in the context, message boxes open through the
+// layer framework's ShowMessageBox while a layer manager exists; otherwise
+// they and the alerts are written to standard error (as UTF-8).
 void ShowScenarioMessageBox(std::string_view design, std::string_view text);
 void ShowScenarioAlert(std::string_view text, std::string_view caption);
 

@@ -140,7 +140,7 @@ const PlainCommand* FindPlainCommand(int32_t opcode) {
 }
 
 int Send(int32_t code, int32_t number, const void* data) {
-  IStoryScreenManager* manager = GetStoryScreenManager();
+  IStoryScreenManager* manager = AppContext().storyScreenManager;
   return manager ? manager->SendMessage(code, number, data) : 0;
 }
 
@@ -327,7 +327,7 @@ bool Act(CScenarioContext& context) {
 }  // namespace
 
 bool ExecuteRecord(CScenarioContext& context) {
-  if (!GetStoryScreenManager()) return false;
+  if (!AppContext().storyScreenManager) return false;
   context.record = ScenarioRecord{};
   if (!NextRecord(context, context.record)) return false;
   bool stop = Act(context);
@@ -336,7 +336,7 @@ bool ExecuteRecord(CScenarioContext& context) {
 }
 
 bool RunScenario(CScenarioContext& context) {
-  if (!GetStoryScreenManager()) return false;
+  if (!AppContext().storyScreenManager) return false;
   CScenarioContext* current = &context;
   for (;;) {
     if (current->paused || current->position >= current->Image().codeLength) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/AppContext.h"
 #include "scenario/AdvMessage.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
@@ -60,10 +61,10 @@ class TraceRecorder : public IStoryScreenManager {
 
 class ScopedManager {
  public:
-  explicit ScopedManager(IStoryScreenManager* manager) : old_(GetStoryScreenManager()) {
-    SetStoryScreenManager(manager);
+  explicit ScopedManager(IStoryScreenManager* manager) : old_(AppContext().storyScreenManager) {
+    AppContext().storyScreenManager = manager;
   }
-  ~ScopedManager() { SetStoryScreenManager(old_); }
+  ~ScopedManager() { AppContext().storyScreenManager = old_; }
 
  private:
   IStoryScreenManager* old_;

@@ -1,15 +1,14 @@
 #include "sound/SoundDevice.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "platform/Log.h"
 
+#include "base/AppContext.h"
+
 namespace velmora {
 
 namespace {
-
-std::atomic<CSoundDevice*> g_current{nullptr};
 
 // Buffer creation is retried while it fails, but not for ever: a format the
 // output cannot play fails every time.
@@ -25,22 +24,19 @@ int32_t VolumeToHundredthsOfDb(int volume) {
 
 CSoundDevice::~CSoundDevice() { Destroy(); }
 
-CSoundDevice* CSoundDevice::Current() { return g_current.load(); }
-
-bool CSoundDevice::Create(const std::string& output) {
+bool CSoundDevice::Create(const std::string& output, std::string* error) {
   Destroy();
-  output_ = platform::CreateAudioDevice(output);
+  output_ = platform::StartAudioDevice(output, error);
   if (!output_) return false;
   primaryFormat_ = platform::PcmFormat{2, 44100, 16};
   keepAlive_ = CreateBuffer(primaryFormat_, 17640);
   if (keepAlive_) keepAlive_->Play(true);
-  g_current = this;
+  AppContext().soundDevice = this;
   return true;
 }
 
 void CSoundDevice::Destroy() {
-  CSoundDevice* self = this;
-  g_current.compare_exchange_strong(self, nullptr);
+  if (AppContext().soundDevice == this) AppContext().soundDevice = nullptr;
   keepAlive_.reset();
   output_.reset();
 }

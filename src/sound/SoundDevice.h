@@ -1,8 +1,9 @@
 // CSoundDevice: the program's sound output.
 //
 // Created once at start-up (before any sound is made) and destroyed at
-// shutdown after every sound instance; while it lives it is the current
-// device through which CSoundInstance makes its buffers. It holds the output
+// shutdown after every sound instance; while it is open it is the program
+// context's sound device (CAppContext::soundDevice), on which CSoundInstance
+// makes its buffers. It holds the output
 // (the system's sound output, or the null output for headless runs), the
 // primary format (44.1 kHz, stereo, 16-bit) and a silent 0.1 s buffer that
 // plays looping for the device's lifetime.
@@ -25,9 +26,10 @@ class CSoundDevice {
   CSoundDevice(const CSoundDevice&) = delete;
   CSoundDevice& operator=(const CSoundDevice&) = delete;
 
-  // Opens the named output ("sdl" or "null") and becomes the current device.
-  // False (and no device) for an unknown output.
-  bool Create(const std::string& output);
+  // Opens the named output ("sdl" or "null"), or with "" the best that
+  // starts, and enters this device in the program context. False (and no
+  // device, the reason in `error`) when the output cannot start.
+  bool Create(const std::string& output, std::string* error = nullptr);
   void Destroy();
   bool IsCreated() const { return output_ != nullptr; }
 
@@ -36,9 +38,6 @@ class CSoundDevice {
 
   platform::AudioDevice* Output() { return output_.get(); }
   const platform::PcmFormat& PrimaryFormat() const { return primaryFormat_; }
-
-  // The current device, or null.
-  static CSoundDevice* Current();
 
  private:
   std::unique_ptr<platform::AudioDevice> output_;

@@ -23,7 +23,7 @@ CSoundInstance::~CSoundInstance() {
 }
 
 CSoundInstance* CSoundInstance::Create(std::string_view path) {
-  if (!CSoundDevice::Current()) return nullptr;
+  if (!AppContext().soundDevice) return nullptr;
   auto* instance = new CSoundInstance();
   instance->name_ = std::string(path);
   if (!instance->Open(path)) {
@@ -51,7 +51,7 @@ bool CSoundInstance::Open(std::string_view path) {
   // The ring and the loop points count in whole frames of what the decoder
   // delivers; a header that disagrees with itself cannot be played.
   if (!pcm.IsSupported() || format_.nBlockAlign != pcm.BlockAlign()) return false;
-  CSoundDevice* device = CSoundDevice::Current();
+  CSoundDevice* device = AppContext().soundDevice;
   if (!device) return false;
   uint32_t size = pcm.AvgBytesPerSec() / 2;
   size = std::max<uint32_t>(size - size % pcm.BlockAlign(), pcm.BlockAlign());

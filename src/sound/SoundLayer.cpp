@@ -1,18 +1,16 @@
 #include "sound/SoundLayer.h"
 
 #include <algorithm>
-#include <atomic>
 
-#include "layer/ScreenList.h"
+#include "base/AppContext.h"
+#include "layer/LayerIds.h"
 #include "platform/ByteOrder.h"
+#include "platform/Window.h"
 #include "sound/SoundInstance.h"
 
 namespace velmora {
 
 namespace {
-
-std::atomic<CSoundLayer*> g_soundLayer{nullptr};
-std::atomic<bool (*)()> g_menuLoopQuery{nullptr};
 
 constexpr int kTickPhase = 1;
 constexpr uint32_t kStopFadeMs = 50;
@@ -21,8 +19,8 @@ constexpr uint32_t kRestartFadeMs = 1000;
 constexpr uint32_t kMaxSavedPath = 4096;
 
 bool MenuLoopActive() {
-  bool (*query)() = g_menuLoopQuery.load();
-  return query && query();
+  const platform::Window* window = AppContext().window;
+  return window && window->IsMenuOpen();
 }
 
 bool PutBytes(FILE* file, const void* data, size_t size) { return std::fwrite(data, 1, size, file) == size; }
@@ -44,19 +42,15 @@ CSoundLayer::CSoundLayer(CFrameLayer* parent, int /*id*/) : CScreenLayer(parent,
   SetName("CSoundLayer");
   for (int i = 0; i < kChannelCount; ++i) channels_[i].number = i;
   StartPhase(kTickPhase);
-  g_soundLayer = this;
-  SetSystemSoundPlayer(this);
+  CAppContext& context = AppContext();
+  if (!context.systemSoundPlayer) context.systemSoundPlayer = this;
 }
 
 CSoundLayer::~CSoundLayer() {
-  CSoundLayer* self = this;
-  if (g_soundLayer.compare_exchange_strong(self, nullptr)) SetSystemSoundPlayer(nullptr);
+  CAppContext& context = AppContext();
+  if (context.systemSoundPlayer == this) context.systemSoundPlayer = nullptr;
   ReleaseAll();
 }
-
-CSoundLayer* CSoundLayer::Instance() { return g_soundLayer.load(); }
-
-void CSoundLayer::SetMenuLoopQuery(bool (*query)()) { g_menuLoopQuery = query; }
 
 int CSoundLayer::EffectiveVolume(int channel) const {
   if (!ValidChannel(channel)) return -10000;

@@ -9,7 +9,9 @@
 // channel at once.
 //
 // The layer is a screen under the root, made once at start-up; while it
-// exists it is the program's system-sound player and CSoundLayer::Instance().
+// exists it is the program's system-sound player (CAppContext::
+// systemSoundPlayer). While the main window's menu is open, requests to start
+// a sound report success and play nothing.
 // It writes what plays into save files (broadcast 5, a2 = the open FILE*)
 // and reads it back (broadcast 6); loaded sounds are made but not started.
 //
@@ -24,8 +26,8 @@
 #include <vector>
 
 #include "layer/LayerHost.h"
+#include "layer/LayerIds.h"
 #include "layer/ScreenLayer.h"
-#include "layer/ScreenList.h"
 
 namespace velmora {
 
@@ -39,12 +41,6 @@ class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
   // `id` is for a screen factory's signature; the layer is always kIdSoundLayer.
   explicit CSoundLayer(CFrameLayer* parent, int id = kIdSoundLayer);
   ~CSoundLayer() override;
-
-  // The layer while it exists, else null.
-  static CSoundLayer* Instance();
-  // While `query` returns true (the main window's menu is open), requests to
-  // start a sound report success and play nothing. Installed by the shell.
-  static void SetMenuLoopQuery(bool (*query)());
 
   bool Play(int channel, const std::string& path, bool loop);
   bool PlayWithFadeIn(int channel, const std::string& path, bool loop, uint32_t ms);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
 #include <vector>
 
 #include "base/AppTime.h"
@@ -14,8 +14,14 @@ namespace {
 
 std::mutex g_liveMutex;
 std::vector<const CThread*> g_live;  // threads between Start and the end of Run
+// Signalled when a live thread goes to sleep or ends: what WaitForIdleThreads
+// waits for.
+std::condition_variable g_liveChanged;
 
-bool OnSystemClock() { return dynamic_cast<const platform::SystemClock*>(&platform::GetClock()) != nullptr; }
+void AnnounceLiveChange() {
+  { std::lock_guard live(g_liveMutex); }
+  g_liveChanged.notify_all();
+}
 
 }  // namespace
 
@@ -26,9 +32,14 @@ void CThread::MarkEnded() {
   started_ = false;
 }
 
+void CThread::SignalStop() {
+  stopEvent_.Set();
+  if (platform::ManualClock* clock = sleepClock_.load()) clock->Wake();
+}
+
 void CThread::RequestStop() {
   running_ = false;
-  stopEvent_.Set();
+  SignalStop();
 }
 
 void CThread::Stop() {
@@ -75,27 +86,37 @@ void CThread::ThreadMain() {
   // Signalled before leaving the live list, so that a thread seen as gone by
   // WaitForIdleThreads can be started again at once.
   exitEvent_.Set();
-  std::lock_guard live(g_liveMutex);
-  g_live.erase(std::find(g_live.begin(), g_live.end(), this));
+  {
+    std::lock_guard live(g_liveMutex);
+    g_live.erase(std::find(g_live.begin(), g_live.end(), this));
+  }
+  g_liveChanged.notify_all();
 }
 
 bool CThread::Sleep(uint32_t ms) {
   const uint32_t deadline = GetTimeMs() + ms;
   deadline_ = deadline;
   sleeping_ = true;
-  const bool systemClock = OnSystemClock();
+  AnnounceLiveChange();
   bool stopped = false;
-  for (;;) {
-    if (stopEvent_.IsSet()) {
-      stopped = true;
-      break;
-    }
-    const int32_t left = static_cast<int32_t>(deadline - GetTimeMs());
-    if (left <= 0) break;
-    // Another clock moves on its own schedule: look at it every millisecond.
-    if (stopEvent_.Wait(systemClock ? static_cast<uint32_t>(left) : 1) == IEvent::kSignalled) {
-      stopped = true;
-      break;
+  if (auto* manual = dynamic_cast<platform::ManualClock*>(&platform::GetClock())) {
+    // The clock wakes the sleep when it moves, the stop when it is set.
+    sleepClock_ = manual;
+    manual->WaitUntil(deadline, [this] { return stopEvent_.IsSet(); });
+    sleepClock_ = nullptr;
+    stopped = stopEvent_.IsSet();
+  } else {
+    for (;;) {
+      if (stopEvent_.IsSet()) {
+        stopped = true;
+        break;
+      }
+      const int32_t left = static_cast<int32_t>(deadline - GetTimeMs());
+      if (left <= 0) break;
+      if (stopEvent_.Wait(static_cast<uint32_t>(left)) == IEvent::kSignalled) {
+        stopped = true;
+        break;
+      }
     }
   }
   sleeping_ = false;
@@ -103,24 +124,18 @@ bool CThread::Sleep(uint32_t ms) {
 }
 
 bool CThread::WaitForIdleThreads(uint32_t timeoutMs) {
-  const platform::SystemClock realTime;
-  const uint32_t start = realTime.NowMs();
-  for (;;) {
-    bool idle = true;
-    {
-      std::lock_guard live(g_liveMutex);
-      const uint32_t now = GetTimeMs();
-      for (const CThread* t : g_live) {
-        if (!t->sleeping_ || static_cast<int32_t>(t->deadline_ - now) <= 0 || t->stopEvent_.IsSet()) {
-          idle = false;
-          break;
-        }
-      }
+  auto idle = [] {
+    const uint32_t now = GetTimeMs();
+    for (const CThread* t : g_live) {
+      if (!t->sleeping_ || static_cast<int32_t>(t->deadline_ - now) <= 0 || t->stopEvent_.IsSet()) return false;
     }
-    if (idle) return true;
-    if (realTime.NowMs() - start >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
+    return true;
+  };
+  // A thread becomes idle only by going to sleep or ending, and both are
+  // announced; the time-out is real time, a guard against a thread that
+  // never sleeps.
+  std::unique_lock live(g_liveMutex);
+  return g_liveChanged.wait_for(live, std::chrono::milliseconds(timeoutMs), idle);
 }
 
 }  // namespace velmora

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 #include "sound/Event.h"
 
@@ -58,7 +59,7 @@ class CThread : public IThread {
   void ClearRunning() override { running_ = false; }
   bool IsRunning() const override { return running_; }
   void ResetStopEvent() override { stopEvent_.Reset(); }
-  void SetStopEvent() override { stopEvent_.Set(); }
+  void SetStopEvent() override { SignalStop(); }
   bool Start() override;
   bool HasThread() const override;
   void SetRunning() override {
@@ -73,8 +74,12 @@ class CThread : public IThread {
  private:
   void ThreadMain();
 
+  // Sets the stop event and wakes a sleep on a manual clock.
+  void SignalStop();
+
   CEvent stopEvent_;
   CEvent exitEvent_;
+  std::atomic<platform::ManualClock*> sleepClock_{nullptr};  // the manual clock a Sleep waits on
   std::atomic<bool> running_{false};
   mutable std::mutex mutex_;  // guards thread_ and started_ against two owners
   platform::Thread thread_;

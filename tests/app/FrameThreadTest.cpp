@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/FrameThread.h"
@@ -232,6 +234,51 @@ TEST(FrameThreadTest, PausesNestAndTheWorkerRunsOnlyAfterTheLastResume) {
   frame.ResumeFrameThread();
   while (frame.IterationCount() < parked + 10) platform::SleepMs(1);
   EXPECT_FALSE(frame.IsPaused());
+}
+
+// A pause that follows a resume at once still waits until the worker is
+// parked: no iteration may run while the window thread holds it.
+TEST(FrameThreadTest, NoIterationRunsBetweenAPauseAndItsResume) {
+  ManualClock clock{0};
+  platform::ScopedClock scoped{clock};
+  HeadlessWindow window;
+  FakeClient client;
+  std::atomic<bool> holding{false}, ranWhileHeld{false};
+  client.onTick = [&] {
+    if (holding.load()) ranWhileHeld = true;
+  };
+  FrameThreadOptions o;
+  o.manualClock = &clock;
+  CFrameThread frame(client, window, nullptr, o);
+  for (int i = 0; i < 300; ++i) {
+    frame.ResumeFrameThread();
+    if (i % 3 == 0) {
+      const uint64_t from = frame.IterationCount();
+      while (frame.IterationCount() == from) std::this_thread::yield();
+    }
+    frame.PauseFrameThread();
+    holding = true;
+    for (int k = 0; k < 20; ++k) std::this_thread::yield();
+    holding = false;
+  }
+  EXPECT_FALSE(ranWhileHeld.load());
+}
+
+// Destroying the frame thread while pauses are still held ends the worker.
+TEST(FrameThreadTest, DestroyedWhilePausedTheWorkerEnds) {
+  ManualClock clock{0};
+  platform::ScopedClock scoped{clock};
+  HeadlessWindow window;
+  FakeClient client;
+  FrameThreadOptions o;
+  o.manualClock = &clock;
+  auto frame = std::make_unique<CFrameThread>(client, window, nullptr, o);
+  frame->ResumeFrameThread();
+  while (frame->IterationCount() < 5) std::this_thread::yield();
+  frame->PauseFrameThread();
+  frame->PauseFrameThread();
+  frame.reset();  // returns only once the worker has ended
+  SUCCEED();
 }
 
 TEST(FrameThreadTest, ModalLoopOnTheFrameThreadRunsNestedIterations) {

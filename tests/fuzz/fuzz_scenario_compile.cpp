@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/AppContext.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioHost.h"
 #include "scenario/ScenarioTrace.h"
@@ -43,7 +44,7 @@ void Write(const std::string& path, std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietDialogs dialogs;
-  velmora::SetScenarioDialogs(&dialogs);
+  velmora::AppContext().scenarioDialogs = &dialogs;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t split = input.find("\n=====\n");
   std::string main = Folder() + "/main.txt";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/AppContext.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioHost.h"
 #include "scenario/ScenarioImageFile.h"
@@ -22,7 +23,7 @@ class QuietDialogs : public velmora::IScenarioDialogs {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietDialogs dialogs;
-  velmora::SetScenarioDialogs(&dialogs);
+  velmora::AppContext().scenarioDialogs = &dialogs;
   auto image = std::make_unique<velmora::CScenarioCompile>();
   if (!velmora::ParseScenarioImage(*image, data, size)) return 0;
   velmora::DumpScenario(*image);

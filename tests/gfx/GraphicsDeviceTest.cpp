@@ -70,10 +70,11 @@ TEST_F(GraphicsDeviceTest, HeadlessAndForcedRunsTakeTheReferenceDeviceSilently) 
     EXPECT_EQ(gd.BackendName(), "soft");
   }
   setenv("VELMORA_RENDERER", "soft", 1);
-  o.renderer = "gl";
+  o.renderer = RequestedRenderBackend("gl");
+  EXPECT_EQ(o.renderer, "soft");  // the environment wins
   {
     CGraphicsDevice gd(o);
-    EXPECT_EQ(gd.BackendName(), "soft");  // the environment wins
+    EXPECT_EQ(gd.BackendName(), "soft");
   }
   EXPECT_EQ(messages, 0);
   EXPECT_EQ(reports, 3);

@@ -1,6 +1,7 @@
 // Key tests, the fast-forward input and cursor placement.
 #include <gtest/gtest.h>
 
+#include "base/AppContext.h"
 #include "input/Input.h"
 #include "platform/HeadlessWindow.h"
 
@@ -11,10 +12,10 @@ using namespace platform;
 
 struct InputFixture : ::testing::Test {
   HeadlessWindow window;
-  void SetUp() override { SetInputWindow(&window); }
+  void SetUp() override { AppContext().window = &window; }
   void TearDown() override {
-    SetInputWindow(nullptr);
-    SetMessageBoxOpenQuery(nullptr);
+    AppContext().window = nullptr;
+    AppContext().layerManager = nullptr;
   }
   void Key(int vk, bool down) {
     window.Apply({0, down ? HeadlessInputEvent::Kind::KeyDown : HeadlessInputEvent::Kind::KeyUp, vk, 0});
@@ -36,7 +37,7 @@ TEST_F(InputFixture, KeysReadAsHeldOnlyWhileTheWindowHasTheFocus) {
   window.SetForeground(true);
   Key(VK_SPACE, false);
   EXPECT_FALSE(IsKeyDown(VK_SPACE));
-  SetInputWindow(nullptr);
+  AppContext().window = nullptr;
   EXPECT_FALSE(IsKeyDown(VK_RBUTTON));
 }
 
@@ -44,10 +45,11 @@ TEST_F(InputFixture, FastForwardIsControlOrTheMiddleButtonOutsideMessageBoxes) {
   EXPECT_FALSE(IsFastForwardHeld());
   Key(VK_CONTROL, true);
   EXPECT_TRUE(IsFastForwardHeld());
-  bool boxOpen = true;
-  SetMessageBoxOpenQuery([&] { return boxOpen; });
+  CLayerManager manager;
+  AppContext().layerManager = &manager;
+  ASSERT_TRUE(manager.TryOpenMsgbox());
   EXPECT_FALSE(IsFastForwardHeld());
-  boxOpen = false;
+  manager.CloseMsgbox();
   EXPECT_TRUE(IsFastForwardHeld());
   Key(VK_CONTROL, false);
   Button(VK_MBUTTON, true);

@@ -421,7 +421,7 @@ TEST_F(FrameLayerTest, FindScreenOnlyFindsScreens) {
 }
 
 TEST_F(FrameLayerTest, PostingWithoutAFrameThreadFails) {
-  ASSERT_EQ(GetLayerHost(), nullptr);
+  ASSERT_EQ(AppContext().layerHost, nullptr);
   EXPECT_FALSE(PostLayerMessage(Root(), 1, 0, 0));
   EXPECT_EQ(manager_->PendingMessageCount(), 0u);
 }

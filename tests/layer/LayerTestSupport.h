@@ -76,12 +76,12 @@ class FakeHost : public ILayerHost, public ISystemSoundPlayer {
 class ScopedFakeHost {
  public:
   ScopedFakeHost() {
-    SetLayerHost(&host);
-    SetSystemSoundPlayer(&host);
+    AppContext().layerHost = &host;
+    AppContext().systemSoundPlayer = &host;
   }
   ~ScopedFakeHost() {
-    SetLayerHost(nullptr);
-    SetSystemSoundPlayer(nullptr);
+    AppContext().layerHost = nullptr;
+    AppContext().systemSoundPlayer = nullptr;
   }
   FakeHost host;
 };

@@ -95,12 +95,12 @@ TEST_F(LayerTest, MessageBoxOnTheFrameThreadKeepsTheGameDrawing) {
   {
     CFrameThread frame(client, window, nullptr, options);
     FrameThreadHost host(frame);
-    SetLayerHost(&host);
+    AppContext().layerHost = &host;
     frame.SetFrameRate(60);
     frame.ResumeFrameThread();
     for (int i = 0; i < 20000 && !asker->done.load(); ++i) platform::SleepMs(1);
     frame.PauseFrameThread();
-    SetLayerHost(nullptr);
+    AppContext().layerHost = nullptr;
   }
   ASSERT_TRUE(asker->done.load()) << "the box was never answered";
   EXPECT_EQ(asker->result.load(), 1);

@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "layer/LayerIds.h"
 #include "layer/LayerTestSupport.h"
 #include "layer/MsgboxLayer.h"
 #include "layer/PushButtonLayer.h"
-#include "layer/ScreenList.h"
 #include "platform/KeyCodes.h"
 
 namespace velmora::test {

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "layer/BoundingLayer.h"
 #include "layer/LayerTestSupport.h"
 #include "layer/LayoutBuilder.h"
 #include "layer/PushButtonLayer.h"
-#include "layer/ScreenList.h"
+#include "layer/ScreenLayer.h"
 #include "layer/ScreenSwitch.h"
 #include "layer/SpriteLayer.h"
 #include "platform/KeyCodes.h"
@@ -116,25 +115,6 @@ TEST_F(ScreenLayerTest, ShowingAndHidingBroadcastsIntoTheSubtree) {
   screen_->SetVisible(false);
   screen_->SetVisible(true);
   EXPECT_EQ(childLog, (Log{"C bc 1 0", "C bc 0 0"}));
-}
-
-TEST_F(ScreenLayerTest, StartupScreensInOrder) {
-  delete screen_;
-  BuildStartupScreens(*manager_, [this](CFrameLayer* parent, int id) -> CScreenLayer* {
-    return id == 0 ? new RecordingScreen(parent, id, &log_) : nullptr;
-  });
-  std::vector<int> ids;
-  for (int i = 0; i < Root()->GetChildCount(); ++i) ids.push_back(Root()->GetChildAt(i)->GetId());
-  EXPECT_EQ(ids, (std::vector<int>{990, 995, 991, 11, 1024, 1025, 1026, 4,   0,   17,
-                                   18,  14,  19,  15, 16,   992,  994,  993, 996, 998}));
-  for (int id : ids) {
-    CScreenLayer* screen = manager_->FindScreen(id);
-    ASSERT_NE(screen, nullptr) << id;
-    EXPECT_EQ(screen->IsVisible(), id == 991 || id == 998) << id;
-  }
-  EXPECT_NE(dynamic_cast<RecordingScreen*>(manager_->FindScreen(0)), nullptr);
-  EXPECT_NE(dynamic_cast<CBoundingLayer*>(manager_->FindScreen(998)), nullptr);
-  EXPECT_EQ(manager_->GetCurrentScreen(), manager_->FindScreen(991));
 }
 
 }  // namespace

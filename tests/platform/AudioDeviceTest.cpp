@@ -170,7 +170,7 @@ TEST(AudioDevice, VolumeScale) {
   EXPECT_FALSE(CreateAudioDevice("nonesuch"));
 }
 
-TEST(AudioDevice, SdlOutputPlaysOrFallsBackSilently) {
+TEST(AudioDevice, SdlOutputPlaysOrSaysWhyItCannot) {
   // SDL's dummy driver runs the real callback path without a sound card.
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto device = CreateAudioDevice("sdl");
@@ -188,14 +188,22 @@ TEST(AudioDevice, SdlOutputPlaysOrFallsBackSilently) {
   device.reset();
 
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  // Asked for by name, the output that cannot start says so.
+  std::string why;
+  EXPECT_FALSE(CreateAudioDevice("sdl", &why));
+  EXPECT_FALSE(why.empty());
+  why.clear();
+  EXPECT_FALSE(StartAudioDevice("sdl", &why));
+  EXPECT_NE(why.find("sdl"), std::string::npos) << why;
+  // Asked for the best, it falls back to the silent output with one line.
   testing::internal::CaptureStderr();
-  device = CreateAudioDevice("sdl");
+  device = StartAudioDevice("");
   std::string err = testing::internal::GetCapturedStderr();
   ::unsetenv("SDL_AUDIODRIVER");
   ASSERT_TRUE(device);
   EXPECT_STREQ(device->Name(), "null");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("running silent"), std::string::npos);
+  EXPECT_NE(err.find("silent"), std::string::npos) << err;
 }
 
 }  // namespace

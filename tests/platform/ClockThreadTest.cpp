@@ -25,6 +25,45 @@ TEST(Clock, ManualClockDrivesTheProgramClock) {
   EXPECT_GE(static_cast<uint32_t>(GetTimeMs() - a), 4u);
 }
 
+// A wait on the manual clock ends when the clock reaches the deadline
+// (counted with wrap-around, like every reading) or when it is cancelled,
+// never before.
+TEST(Clock, ManualClockWaitEndsAtTheDeadlineOrWhenCancelled) {
+  struct Case {
+    uint32_t start, deadline;
+    uint32_t cancelAt;  // clock time at which the wait is cancelled; 0: never
+    uint32_t endsAt;    // clock time at which the wait must have ended
+  };
+  const Case cases[] = {
+      {100, 105, 0, 105},
+      {100, 100, 0, 100},     // already due
+      {0xFFFFFFFE, 3, 0, 3},  // across the wrap-around
+      {100, 1000, 103, 103},  // cancelled before the deadline
+  };
+  for (const Case& c : cases) {
+    platform::ManualClock clock(c.start);
+    std::atomic<bool> cancelled{false}, ended{false};
+    std::atomic<uint32_t> endedAt{0};
+    platform::Thread waiter;
+    waiter.Start([&] {
+      clock.WaitUntil(c.deadline, [&] { return cancelled.load(); });
+      endedAt = clock.NowMs();
+      ended = true;
+    });
+    // The clock stops where the wait must end: an early end shows as an
+    // earlier time, a missed wake as a wait that never ends.
+    while (!ended.load() && clock.NowMs() != c.endsAt) {
+      clock.Advance(1);
+      if (c.cancelAt && clock.NowMs() == c.cancelAt) {
+        cancelled = true;
+        clock.Wake();
+      }
+    }
+    waiter.Join();
+    EXPECT_EQ(endedAt.load(), c.endsAt) << c.deadline;
+  }
+}
+
 TEST(Event, ManualResetSemantics) {
   ManualResetEvent event;
   EXPECT_EQ(event.Wait(10), WaitResult::TimedOut);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/AppContext.h"
 #include "scenario/AdvMessage.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
@@ -108,8 +109,8 @@ inline std::ostream& operator<<(std::ostream& os, const SentMessage& m) {
 // Registers itself as the story-screen manager while it lives.
 class RecordingManager : public IStoryScreenManager {
  public:
-  RecordingManager() : old_(GetStoryScreenManager()) { SetStoryScreenManager(this); }
-  ~RecordingManager() override { SetStoryScreenManager(old_); }
+  RecordingManager() : old_(AppContext().storyScreenManager) { AppContext().storyScreenManager = this; }
+  ~RecordingManager() override { AppContext().storyScreenManager = old_; }
 
   int SendMessage(int32_t code, int32_t number, const void* data) override {
     std::string text;

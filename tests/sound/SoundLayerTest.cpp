@@ -7,10 +7,32 @@
 #include "SoundFixture.h"
 #include "base/AppContext.h"
 #include "layer/LayerHost.h"
+#include "platform/Window.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
 namespace {
+
+// A main window without a screen whose menu the test opens and closes.
+class MenuWindow : public platform::Window {
+ public:
+  void SetMenuOpen(bool open) { menuOpen_ = open; }
+  void SetTitle(const std::string&) override {}
+  std::string GetTitle() const override { return ""; }
+  void Show() override {}
+  void Destroy() override {}
+  platform::WindowRect GetMonitorRect() const override { return {0, 0, 1024, 576}; }
+  bool SetFullScreen(bool, const platform::WindowRect&) override { return false; }
+  void SetClientSize(int, int) override {}
+  void SetMenu(const platform::Menu&) override {}
+  void ShowMenuStrip(bool) override {}
+  int ShowMessageBox(const std::string&, const std::string&, platform::MessageBoxButtons, platform::MessageBoxIcon,
+                     bool) override {
+    return platform::IDOK;
+  }
+  void* NativeHandle() const override { return nullptr; }
+  void SetCursorPos(int, int) override {}
+};
 
 class SoundLayerTest : public test::SoundFixture {
  protected:
@@ -117,11 +139,15 @@ TEST_F(SoundLayerTest, SystemSoundsPlayOnChannelThree) {
 }
 
 TEST_F(SoundLayerTest, NothingStartsWhileTheMenuIsOpen) {
-  static bool menuOpen = true;
-  CSoundLayer::SetMenuLoopQuery([] { return menuOpen; });
+  MenuWindow window;
+  AppContext().window = &window;
+  window.SetMenuOpen(true);
   EXPECT_TRUE(layer_->Play(CSoundLayer::kEffect, Path("click.wav"), false));
   EXPECT_FALSE(layer_->ChannelSound(CSoundLayer::kEffect)->IsBufferPlaying());
-  CSoundLayer::SetMenuLoopQuery(nullptr);
+  window.SetMenuOpen(false);
+  EXPECT_TRUE(layer_->Play(CSoundLayer::kEffect, Path("click.wav"), false));
+  EXPECT_TRUE(layer_->ChannelSound(CSoundLayer::kEffect)->IsBufferPlaying());
+  AppContext().window = nullptr;
 }
 
 TEST_F(SoundLayerTest, SavesAndLoadsWhatPlays) {

@@ -1,4 +1,4 @@
-#include "app/ScreenFactory.h"
+#include "screens/ScreenFactory.h"
 
 #include "sound/SoundLayer.h"
 

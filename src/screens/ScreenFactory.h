@@ -4,11 +4,11 @@
 // a plain CScreenLayer from BuildStartupScreens until then.
 #pragma once
 
-#include "layer/ScreenList.h"
+#include "screens/ScreenList.h"
 
 namespace velmora {
 
-// The factory handed to BuildStartupScreens (start-up step 15).
+// The factory handed to BuildStartupScreens when start-up builds the screens.
 CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id);
 
 }  // namespace velmora

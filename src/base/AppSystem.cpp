@@ -1,4 +1,4 @@
-#include "app/AppSystem.h"
+#include "base/AppSystem.h"
 
 namespace velmora {
 

@@ -1,9 +1,11 @@
-// CAppSystem: the system object of start-up step 5: the installed font
-// families, the start-up flag and the game's random generator.
+// CAppSystem: the system object: the installed font families, the start-up
+// flag and the game's random generator.
 //
-// Created by start-up on the window thread, deleted at shutdown. The font
-// list is filled once and then only read; the start-up flag is true while
-// the screens are built; the random generator serves the frame thread.
+// Created by start-up on the window thread, entered in the program context
+// (CAppContext::system), deleted at shutdown. The font list is filled once
+// and then only read; the start-up flag is true while the screens are built
+// (pictures loaded then are released at once); the random generator serves
+// the frame thread.
 #pragma once
 
 #include <cstdint>

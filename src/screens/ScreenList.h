@@ -11,23 +11,12 @@
 #include <functional>
 #include <span>
 
+#include "layer/LayerIds.h"
 #include "layer/ScreenLayer.h"
 
 namespace velmora {
 
 class CLayerManager;
-
-// Fixed layer ids.
-inline constexpr int kIdAdvManager = 11;
-inline constexpr int kIdInfoLayer = 990;
-inline constexpr int kIdStartLayer = 991;
-inline constexpr int kIdMovieScreen = 992;
-inline constexpr int kIdTransition = 993;
-inline constexpr int kIdIntervalScreen = 994;
-inline constexpr int kIdSoundLayer = 995;
-inline constexpr int kIdEndLayer = 996;
-inline constexpr int kIdMsgbox = 997;
-inline constexpr int kIdBoundingLayer = 998;
 
 struct StartupScreen {
   int id;

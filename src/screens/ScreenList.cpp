@@ -1,4 +1,4 @@
-#include "layer/ScreenList.h"
+#include "screens/ScreenList.h"
 
 #include "layer/BoundingLayer.h"
 #include "layer/LayerManager.h"

@@ -1,0 +1,83 @@
+#include "app/AppFrameClient.h"
+
+#include <cstdio>
+
+#include "app/AppWnd.h"
+#include "app/FrameThread.h"
+#include "gfx/GraphicsDevice.h"
+#include "layer/LayerManager.h"
+#include "platform/AudioDeviceNull.h"
+#include "platform/HeadlessSnapshot.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/ScreenSize.h"
+
+namespace velmora {
+
+void CAppFrameClient::BeginIteration(uint32_t now) {
+  if (!started_) {
+    started_ = true;
+    start_ = now;
+  }
+  if (!headless_) return;
+  for (const platform::WindowMessage& msg : headless_->ApplyInput(now - start_)) {
+    // Keys and the wheel go straight to the layers, so that a scripted run
+    // sees them in the same iteration every time; the rest is the window
+    // thread's.
+    if (!wnd_.DispatchInput(msg)) headless_->PostMessage(msg.message, msg.wParam, msg.lParam);
+  }
+}
+
+void CAppFrameClient::DeliverMessages() { manager_.DeliverMessages(); }
+CursorState& CAppFrameClient::Mouse() { return manager_.Mouse(); }
+int CAppFrameClient::DispatchMouse(int code, int x, int y) { return manager_.RouteMouse(code, 0, x, y); }
+void CAppFrameClient::TickLayers() { manager_.TickLayers(); }
+void CAppFrameClient::SetModalLayer(CFrameLayer* layer) { manager_.SetModalLayer(layer); }
+bool CAppFrameClient::IsMenuStripShown() const { return manager_.IsMenuStripShown(); }
+void CAppFrameClient::SetMenuStripShown(bool shown) { manager_.SetMenuStripShown(shown); }
+
+bool CAppFrameClient::RenderFrame() {
+  if (!graphics_.HasDevice()) {
+    manager_.DrawLayers();
+    return true;
+  }
+  if (graphics_.GetDevice()->TestCooperativeLevel() != platform::CooperativeLevel::Ok) return false;
+  graphics_.BeginFrame();  // a failed begin still draws; failures show at present
+  manager_.DrawLayers();
+  return graphics_.Present();
+}
+
+void CAppFrameClient::EndIteration(uint32_t now) {
+  const uint32_t elapsed = now - start_;
+  for (size_t i = 0; i < options_.snapshots.size(); ++i) {
+    if (taken_.size() < options_.snapshots.size()) taken_.resize(options_.snapshots.size(), false);
+    if (taken_[i] || elapsed < options_.snapshots[i].first) continue;
+    taken_[i] = true;
+    TakePicture(options_.snapshots[i].second);
+  }
+  if (options_.runMs >= 0 && !ended_ && elapsed >= static_cast<uint64_t>(options_.runMs)) {
+    ended_ = true;
+    // The sound ends with the run, not when shutdown comes round to it.
+    if (capture_ && !capture_->FinishCapture()) captureFailed_ = true;
+    wnd_.Window().PostMessage(kMsgDestroyWindow, 0, 0);
+  }
+}
+
+// The picture last presented: the output rectangle of the back buffer.
+void CAppFrameClient::TakePicture(const std::string& path) {
+  int w = kScreenWidth, h = kScreenHeight;
+  std::vector<uint32_t> pixels;
+  if (graphics_.HasDevice()) {
+    GdRect out = graphics_.GetOutputRect();
+    w = out.right - out.left;
+    h = out.bottom - out.top;
+    pixels.resize(static_cast<size_t>(w) * h);
+    if (!graphics_.GetDevice()->ReadPixels(nullptr, {out.left, out.top, out.right, out.bottom}, pixels.data())) {
+      pixels.clear();
+    }
+  }
+  if (pixels.empty() || !platform::WriteSnapshotPng(path, w, h, pixels.data())) {
+    std::fprintf(stderr, "velmora: cannot write the picture %s\n", path.c_str());
+  }
+}
+
+}  // namespace velmora

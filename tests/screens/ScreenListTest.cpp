@@ -1,0 +1,64 @@
+// The game's screens under the root: their order, visibility and classes.
+#include <gtest/gtest.h>
+
+#include "layer/BoundingLayer.h"
+#include "layer/LayerTestSupport.h"
+#include "screens/ScreenFactory.h"
+#include "screens/ScreenList.h"
+#include "sound/SoundLayer.h"
+
+namespace velmora::test {
+namespace {
+
+class MarkedScreen : public CScreenLayer {
+ public:
+  using CScreenLayer::CScreenLayer;
+};
+
+class ScreenListTest : public LayerTest {
+ protected:
+  std::vector<int> ChildIds() {
+    std::vector<int> ids;
+    for (int i = 0; i < Root()->GetChildCount(); ++i) ids.push_back(Root()->GetChildAt(i)->GetId());
+    return ids;
+  }
+};
+
+TEST_F(ScreenListTest, StartupScreensInOrder) {
+  BuildStartupScreens(*manager_, [](CFrameLayer* parent, int id) -> CScreenLayer* {
+    return id == 0 ? new MarkedScreen(parent, id) : nullptr;
+  });
+  const std::vector<int> ids = ChildIds();
+  EXPECT_EQ(ids, (std::vector<int>{990, 995, 991, 11, 1024, 1025, 1026, 4,   0,   17,
+                                   18,  14,  19,  15, 16,   992,  994,  993, 996, 998}));
+  ASSERT_EQ(ids.size(), StartupScreens().size());
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], StartupScreens()[i].id) << i;
+  for (int id : ids) {
+    CScreenLayer* screen = manager_->FindScreen(id);
+    ASSERT_NE(screen, nullptr) << id;
+    EXPECT_EQ(screen->IsVisible(), id == kIdStartLayer || id == kIdBoundingLayer) << id;
+  }
+  EXPECT_NE(dynamic_cast<MarkedScreen*>(manager_->FindScreen(0)), nullptr);
+  EXPECT_NE(dynamic_cast<CBoundingLayer*>(manager_->FindScreen(kIdBoundingLayer)), nullptr);
+  EXPECT_EQ(manager_->GetCurrentScreen(), manager_->FindScreen(kIdStartLayer));
+}
+
+TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
+  BuildStartupScreens(*manager_, CreateStartupScreen);
+  struct Case {
+    int id;
+    bool (*isClass)(CFrameLayer*);
+  };
+  const Case cases[] = {
+      {kIdSoundLayer, [](CFrameLayer* l) { return dynamic_cast<CSoundLayer*>(l) != nullptr; }},
+      {kIdBoundingLayer, [](CFrameLayer* l) { return dynamic_cast<CBoundingLayer*>(l) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    CScreenLayer* screen = manager_->FindScreen(c.id);
+    ASSERT_NE(screen, nullptr) << c.id;
+    EXPECT_TRUE(c.isClass(screen)) << c.id;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::test
