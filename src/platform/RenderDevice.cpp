@@ -1,10 +1,10 @@
 #include "platform/RenderDevice.h"
 
-#include <algorithm>
-#include <cctype>
+#include <string>
 
 #include "platform/GlRenderDevice.h"
 #include "platform/SoftRenderDevice.h"
+#include "platform/TextEncoding.h"
 
 namespace velmora::platform {
 
@@ -21,8 +21,7 @@ int BytesPerPixel(TextureFormat format) {
 }
 
 bool IsSoftwareRasterizerName(std::string_view deviceName) {
-  std::string name(deviceName);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string name = ToLowerAscii(std::string(deviceName));
   for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
     if (name.find(word) != std::string::npos) return true;
   }
