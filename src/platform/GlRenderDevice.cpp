@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/RenderStateDevice.h"
+#include "platform/TextEncoding.h"
 #include "platform/ThreadAffinity.h"
 #include "platform/Window.h"
 
@@ -21,8 +22,8 @@ namespace {
 
 // Mesa's and others' drivers that rasterize on the processor name themselves
 // so.
-bool IsSoftwareRasterizerName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+bool IsSoftwareRasterizerName(const std::string& deviceName) {
+  const std::string name = ToLowerAscii(deviceName);
   for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
     if (name.find(word) != std::string::npos) return true;
   }

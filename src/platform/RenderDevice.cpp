@@ -1,9 +1,11 @@
 #include "platform/RenderDevice.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/GlRenderDevice.h"
 #include "platform/SoftRenderDevice.h"
+#include "platform/TextEncoding.h"
 
 namespace velmora::platform {
 

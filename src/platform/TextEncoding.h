@@ -36,6 +36,16 @@ inline bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The text with every byte 'A'..'Z' made small, byte by byte as
+// EqualsAsciiNoCase compares (so also such a byte that is the second of a
+// Shift-JIS character); every other byte stays as it is.
+inline std::string ToLowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 // True when the bytes are valid UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

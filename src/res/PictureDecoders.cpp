@@ -257,11 +257,7 @@ std::string Ig2KeyName(std::string_view pictureName) {
   std::string_view base = sep == std::string_view::npos ? pictureName : pictureName.substr(sep + 1);
   size_t dot = base.rfind('.');
   if (dot != std::string_view::npos) base = base.substr(0, dot);
-  std::string key(base);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return platform::ToLowerAscii(std::string(base));
 }
 
 void ScrambleIg2(uint8_t* data, size_t size, uint32_t seed, std::string_view pictureName) {

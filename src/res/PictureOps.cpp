@@ -108,7 +108,9 @@ int ColorFilterNumber(std::string_view name) {
   return -1;
 }
 
-void FilterPixel(int number, uint8_t& b, uint8_t& g, uint8_t& r) {
+namespace {
+
+[[gnu::always_inline]] inline void FilterOne(int number, uint8_t& b, uint8_t& g, uint8_t& r) {
   switch (number) {
     case 1:
       b = g = r = static_cast<uint8_t>((b + g + r) / 3);
@@ -142,20 +144,35 @@ void FilterPixel(int number, uint8_t& b, uint8_t& g, uint8_t& r) {
   }
 }
 
+// The pixels of a 24- or 32-bit picture through filter kNumber: with the
+// number known here, each filter's loop is straight code.
+template <int kNumber>
+void FilterPixels(BitmapInfoHeader* picture, size_t bpp) {
+  const int32_t w = DibWidth(picture);
+  for (int32_t y = 0; y < DibHeight(picture); ++y) {
+    uint8_t* p = DibImageRow(picture, y);
+    for (int32_t x = 0; x < w; ++x, p += bpp) FilterOne(kNumber, p[0], p[1], p[2]);
+  }
+}
+
+}  // namespace
+
+void FilterPixel(int number, uint8_t& b, uint8_t& g, uint8_t& r) { FilterOne(number, b, g, r); }
+
 bool ApplyColorFilter(BitmapInfoHeader* picture, int number) {
   if (!picture || number <= 0) return false;
   const int bits = DibBitCount(picture);
   if (bits == 8) {
     uint8_t* t = DibColorTable(picture);
-    for (uint32_t i = 0; i < picture->biClrUsed; ++i) FilterPixel(number, t[4 * i], t[4 * i + 1], t[4 * i + 2]);
+    for (uint32_t i = 0; i < picture->biClrUsed; ++i) FilterOne(number, t[4 * i], t[4 * i + 1], t[4 * i + 2]);
     return true;
   }
   if (bits == 24 || bits == 32) {
-    const size_t bpp = static_cast<size_t>(bits / 8);
-    for (int32_t y = 0; y < DibHeight(picture); ++y) {
-      uint8_t* p = DibImageRow(picture, y);
-      for (int32_t x = 0; x < DibWidth(picture); ++x, p += bpp) FilterPixel(number, p[0], p[1], p[2]);
-    }
+    static constexpr void (*kFilters[])(BitmapInfoHeader*, size_t) = {
+        nullptr,          &FilterPixels<1>, &FilterPixels<2>, &FilterPixels<3>,
+        &FilterPixels<4>, &FilterPixels<5>, &FilterPixels<6>, &FilterPixels<7>};
+    // Numbers past the last filter change nothing.
+    if (number < static_cast<int>(std::size(kFilters))) kFilters[number](picture, static_cast<size_t>(bits / 8));
   }
   return true;
 }

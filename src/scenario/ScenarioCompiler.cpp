@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
 #include "res/ResourceStream.h"
@@ -699,7 +700,7 @@ struct CScenarioCompile::CompilerState {
       return false;
     }
     for (int32_t v : {type, static_cast<int32_t>(data.size())}) {
-      for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+      platform::PutField(code, static_cast<uint32_t>(v), 4);
     }
     code.insert(code.end(), data.begin(), data.end());
     return true;
@@ -929,7 +930,7 @@ struct CScenarioCompile::CompilerState {
     std::string data;
     for (const auto& [kind, text] : items) {
       char item[kExpressionItemSize] = {};
-      for (int i = 0; i < 4; ++i) item[i] = static_cast<char>(static_cast<uint32_t>(kind) >> (8 * i));
+      platform::StoreLe32(reinterpret_cast<uint8_t*>(item), static_cast<uint32_t>(kind));
       std::memcpy(item + 4, text.data(), text.size());
       data.append(item, sizeof item);
     }

@@ -23,12 +23,7 @@ constexpr const char* kUsage =
 
 int Usage() { return ToolError(2, std::string("usage: velmora-tool pic ") + kUsage); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+std::string Lower(std::string s) { return platform::ToLowerAscii(std::move(s)); }
 
 std::string Extension(const std::string& path) {
   size_t dot = path.rfind('.');

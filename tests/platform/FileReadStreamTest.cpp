@@ -65,7 +65,9 @@ TEST(FileReadStream, OpensGamePathsWithoutRegardToCase) {
   for (const auto& c : cases) {
     FileReadStream file;
     EXPECT_EQ(file.OpenGamePath(c.path), c.opens) << c.path;
-    if (c.opens) EXPECT_EQ(file.Size(), 3u) << c.path;
+    if (c.opens) {
+      EXPECT_EQ(file.Size(), 3u) << c.path;
+    }
   }
   ASSERT_EQ(chdir(old), 0);
 }

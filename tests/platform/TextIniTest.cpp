@@ -37,16 +37,25 @@ TEST(TextEncoding, ConvertsBothWays) {
   EXPECT_FALSE(Utf8ToSjis("\xF0\x9F\x98\x80").has_value());  // not in code page 932
 }
 
+TEST(TextEncoding, LowerAsciiIsByteWise) {
+  const struct {
+    std::string in, out;
+  } cases[] = {{"Screen.PAK", "screen.pak"}, {"@[`{", "@[`{"}, {"\x83\x41Z", "\x83\x61z"}, {"", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToLowerAscii(c.in), c.out) << c.in;
+    EXPECT_TRUE(EqualsAsciiNoCase(c.in, c.out)) << c.in;
+  }
+}
+
 TEST(IniFile, ProfileIntParsing) {
   struct Case {
     const char* value;
     int32_t expected;
   };
   const Case cases[] = {
-      {"60", 60},          {"  42  ", 42},         {"-5", -5},          {"+7", 7},
-      {"0x1F", 31},        {"0X10", 16},           {"0o17", 15},        {"0b101", 5},
-      {"12abc", 12},       {"abc", 0},             {"0x", 0},           {"4294967295", -1},
-      {"4294967296", 0},   {"-0x10", -16},         {"1 2", 1},          {"09", 9},
+      {"60", 60},        {"  42  ", 42}, {"-5", -5},    {"+7", 7},  {"0x1F", 31}, {"0X10", 16},
+      {"0o17", 15},      {"0b101", 5},   {"12abc", 12}, {"abc", 0}, {"0x", 0},    {"4294967295", -1},
+      {"4294967296", 0}, {"-0x10", -16}, {"1 2", 1},    {"09", 9},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseProfileInt(c.value), c.expected) << c.value;
 }
@@ -71,15 +80,15 @@ TEST(IniFile, SectionsKeysAndDefaults) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"DXConfig", "FPS", 30},     // trimmed; the first of two keys wins
-      {"dxCONFIG", "fps", 30},     // names without regard to case
-      {"DXConfig", "Quoted", 12},  // quotes removed
-      {"DXConfig", "Empty", -3},   // empty value: default
-      {"DXConfig", "Missing", -3}, // missing key: default
-      {"Missing", "FPS", -3},      // missing section: default
-      {"Other", "Window", 2},      //
-      {"DXConfig", "Late", 5},     // a repeated section adds to the first
-      {"", "top", -3},             // keys before any section belong to none
+      {"DXConfig", "FPS", 30},      // trimmed; the first of two keys wins
+      {"dxCONFIG", "fps", 30},      // names without regard to case
+      {"DXConfig", "Quoted", 12},   // quotes removed
+      {"DXConfig", "Empty", -3},    // empty value: default
+      {"DXConfig", "Missing", -3},  // missing key: default
+      {"Missing", "FPS", -3},       // missing section: default
+      {"Other", "Window", 2},       //
+      {"DXConfig", "Late", 5},      // a repeated section adds to the first
+      {"", "top", -3},              // keys before any section belong to none
   };
   for (const auto& c : cases) EXPECT_EQ(ini.GetInt(c.section, c.key, -3), c.expected) << c.section << "/" << c.key;
 }
