@@ -74,6 +74,9 @@ std::vector<uint8_t> EncodeRlle(const BitmapInfoHeader* picture) {
   for (int v = 1; v < 256; ++v) {
     if (use[static_cast<size_t>(v)] < use[escape]) escape = static_cast<uint8_t>(v);
   }
+  // Room for the header up front: without it GCC 12 warns in Release of an
+  // overflow that cannot happen.
+  out.reserve(kRlleHeaderSize);
   out.insert(out.end(), {'R', 'L', 'L', 'E'});
   platform::PutField(out, static_cast<uint16_t>(w), 2);
   platform::PutField(out, static_cast<uint16_t>(h), 2);

@@ -80,7 +80,7 @@ TEST(NameMap, RemoveAndClearReleaseOwnedValues) {
   int alive = 0;
   {
     CNameMap<Counted> map(4, /*ownsValues=*/true);
-    for (int i = 0; i < 10; ++i) map.Insert("k" + std::to_string(i), new Counted(&alive));
+    for (int i = 0; i < 10; ++i) map.Insert(std::string("k") + std::to_string(i), new Counted(&alive));
     EXPECT_EQ(alive, 10);
     EXPECT_TRUE(map.Remove("k3"));
     EXPECT_FALSE(map.Remove("k3"));
@@ -133,7 +133,10 @@ TEST(NameMap, BulkInserterMatchesInsert) {
     size_t expected;
   };
   std::vector<std::string> crowded;
-  for (int i = 0; i < 300; ++i) crowded.push_back("l" + std::to_string(i * 9));  // digit sums 0, 9, 18, 27
+  for (int i = 0; i < 300; ++i) {
+    std::string key = "l";  // not "l" + ...: GCC 12 warns wrongly in Release (-Wrestrict)
+    crowded.push_back(key.append(std::to_string(i * 9)));  // digit sums 0, 9, 18, 27
+  }
   crowded.push_back("L90");
   crowded.push_back("l90");
   const Case cases[] = {

@@ -211,7 +211,7 @@ TEST(PictureLoaderTest, BrokenPicturesGiveNull) {
   std::vector<uint8_t> bmp = EncodeBmpFile(source.get());
   std::vector<uint8_t> truncatedPng(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   std::vector<uint8_t> corruptPng = png;
-  corruptPng[corruptPng.size() - 20] ^= 0xFF;  // inside the image data or its checksum
+  corruptPng.at(corruptPng.size() - 20) ^= 0xFF;  // inside the image data or its checksum
   std::vector<uint8_t> hugePng = png;
   // IHDR width 0x00010000 (the chunk's checksum is then wrong as well).
   hugePng[16] = 0;
