@@ -101,7 +101,7 @@ def read_recipes(funcs):
             words = shlex.split(rest)
             if not words or words[0] not in funcs:
                 raise BuildError(f"{where}: unknown picture function {words[:1]}")
-            dests = [d for part in dest_field.split(",") for d in expand_braces(part)]
+            dests = [d for part in re.split(r",(?![^{]*\})", dest_field) for d in expand_braces(part)]
             recipes.append((dests, words, where))
     seen = {}
     for dests, _, where in recipes:
@@ -166,9 +166,10 @@ def build_pictures(tool, stage, cache):
         fonts = font_env()
         with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
             futures = [pool.submit(draw, tool, w, c, where, fonts) for c, (w, where) in todo.items()]
-            errors = [f.exception() for f in futures if f.exception()]
-        if errors:
-            raise errors[0]
+            for done in concurrent.futures.as_completed(futures):
+                if done.exception():
+                    pool.shutdown(wait=True, cancel_futures=True)
+                    raise done.exception()
     made = {}
     for dests, cached in plan:
         for d in dests:
@@ -197,6 +198,7 @@ class Layout:
         self.table = None
         self.lines = None
         self.copyto = []  # (first, last, [folders])
+        self.subfolder = []  # (first, last, folder): where those lines' pictures lie
         self.rows = {}  # line -> (note, kind, x, y, w, h, picture)
         for no, raw in enumerate(open(path, encoding="utf-8"), 1):
             line = raw.split("#", 1)[0].strip() if not raw.lstrip().startswith("#") else ""
@@ -208,6 +210,9 @@ class Layout:
                 self.table = words[1]
             elif words[0] == "@lines":
                 self.lines = int(words[1])
+            elif words[0] == "@folder":
+                first, _, last = words[1].partition("..")
+                self.subfolder.append((int(first), int(last or first), words[2]))
             elif words[0] == "@copyto":
                 first, _, last = words[1].partition("..")
                 self.copyto.append((int(first), int(last or first), words[2:]))
@@ -245,8 +250,10 @@ class Layout:
         return os.path.dirname(self.table)
 
     def folders_of(self, n):
+        """The folder of line n's picture first, then those it is copied to."""
+        own = [os.path.join(self.folder(), f) for a, b, f in self.subfolder if a <= n <= b]
         extra = [f for a, b, fs in self.copyto if a <= n <= b for f in fs]
-        return [self.folder()] + [os.path.join(self.folder(), f) for f in extra]
+        return (own or [self.folder()]) + [os.path.join(self.folder(), f) for f in extra]
 
     def write(self, stage):
         out = []
@@ -256,13 +263,13 @@ class Layout:
                 continue
             note, kind, x, y, w, h, pic = self.rows[n]
             if pic:
-                for folder in self.folders_of(n)[1:]:
-                    src = os.path.join(stage, self.folder(), pic.lstrip("_") if pic.startswith("__") else pic)
-                    dst = os.path.join(stage, folder, os.path.basename(src))
-                    if os.path.exists(src):
+                name = pic[2:] if pic.startswith("__") else pic
+                home, *copies = self.folders_of(n)
+                look = os.path.join(stage, home, name)
+                for folder in copies:
+                    if os.path.exists(look):
                         os.makedirs(os.path.join(stage, folder), exist_ok=True)
-                        shutil.copyfile(src, dst)
-                look = os.path.join(stage, self.folder(), pic[2:] if pic.startswith("__") else pic)
+                        shutil.copyfile(look, os.path.join(stage, folder, name))
                 if not os.path.exists(look):
                     raise BuildError(f"{self.src}: line {n}: no picture {look}")
                 pw, ph = png_size(look)

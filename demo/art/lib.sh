@@ -602,6 +602,381 @@ message_window() {
     miff:- | write_png 32 "$out"
 }
 
+# --- settings pieces -----------------------------------------------------------
+
+# thumb OUT W H COLOUR: a scroll-bar thumb; upper half normal, lower half pressed.
+thumb() {
+  local out=$1 w=$2 h=$3 col=$4 hh=$(($3 / 2))
+  convert -size "${w}x${h}" xc:none -stroke "$CREAM" -strokewidth 2 \
+    -fill "$col" -draw "roundrectangle 2,2 $((w - 3)),$((hh - 3)) 6,6" \
+    -fill "$ROSE" -draw "roundrectangle 2,$((hh + 2)) $((w - 3)),$((h - 3)) 6,6" \
+    -stroke 'rgba(42,36,64,0.5)' -strokewidth 1 \
+    -draw "line $((w / 2 - 3)),$((hh / 2 - 5)) $((w / 2 - 3)),$((hh / 2 + 5)) line $((w / 2 + 3)),$((hh / 2 - 5)) $((w / 2 + 3)),$((hh / 2 + 5))" \
+    miff:- | write_png 32 "$out"
+}
+
+# hue_ring OUT: the colour picker's 300 x 300 hue ring; the colour at the
+# pointer's angle a = atan2(y - 150, x - 150) is the hue 180 - a, which is what
+# the picker computes when it is dragged.
+hue_ring() {
+  local out=$1
+  convert -size 300x300 xc: -fx 'mod(180 - atan2(j - 149.5, i - 149.5) * 180 / pi + 720, 360) / 360' \
+    -size 300x300 xc:white -size 300x300 xc:gray50 -set colorspace HSL -combine -colorspace sRGB \
+    \( -size 300x300 xc:black -fill white -draw 'circle 150,150 150,2' \
+       -fill black -draw 'circle 150,150 150,38' \) -alpha off -compose copy_opacity -composite \
+    -fill none -stroke 'rgba(255,246,230,0.9)' -strokewidth 2 \
+    -draw 'circle 150,150 150,2' -draw 'circle 150,150 150,38' \
+    miff:- | write_png 32 "$out"
+}
+
+# ring_cursor OUT: the colour picker's cursor.
+ring_cursor() {
+  convert -size 20x20 xc:none -fill none -stroke "$SHADE" -strokewidth 4 -draw 'circle 10,10 10,3' \
+    -stroke white -strokewidth 2 -draw 'circle 10,10 10,3' miff:- | write_png 32 "$1"
+}
+
+# check_mark OUT: a gold check in a small box.
+check_mark() {
+  convert -size 28x28 xc:none -fill "$NIGHT" -stroke "$LAVENDER" -strokewidth 2 \
+    -draw 'roundrectangle 2,2 25,25 5,5' -fill none -stroke "$GOLD" -strokewidth 4 \
+    -draw "path 'M 7,14 L 12,20 L 22,7'" miff:- | write_png 32 "$1"
+}
+
+# screen_base W H SCENE: the blurred, darkened backdrop of the system screens
+# (file, settings, extras, backlog) into base.png; ARGS after SCENE unused.
+screen_base() {
+  landscape land.png 1024 576 "$1"
+  convert land.png -blur 0x6 -fill "$NIGHT" -colorize 55% \
+    \( -size 1024x576 xc:none -fill 'rgba(255,255,255,0.05)' \
+       -draw "$(for ((k = -600; k < 1024; k += 48)); do printf 'polygon %d,0 %d,0 %d,576 %d,576 ' $k $((k + 16)) $((k + 592)) $((k + 576)); done)" \) \
+    -compose over -composite base.png
+}
+
+# mvg_box X Y W H: draw commands of a rounded box of the system screens.
+mvg_box() {
+  printf "fill rgba(12,14,32,0.5) stroke none roundrectangle %d,%d %d,%d 10,10 " $(($1 + 3)) $(($2 + 4)) $(($1 + $3 + 2)) $(($2 + $4 + 3))
+  printf "fill rgba(27,31,59,0.88) stroke %s stroke-width 2 roundrectangle %d,%d %d,%d 10,10 stroke none " "$LAVENDER" "$1" "$2" $(($1 + $3 - 1)) $(($2 + $4 - 1))
+}
+
+# mvg_track X Y W H: the groove of a horizontal scroll bar.
+mvg_track() {
+  printf "fill rgba(12,14,32,0.8) stroke rgba(185,172,236,0.7) stroke-width 1 roundrectangle %d,%d %d,%d 5,5 stroke none " \
+    "$1" $(($2 + $4 / 2 - 5)) $(($1 + $3 - 1)) $(($2 + $4 / 2 + 5))
+}
+
+# text_list SIZE COLOUR GRAVITY [X Y TEXT]...: annotate arguments for convert.
+# Use: convert ... $(...) is unsafe with blanks, so callers build arrays:
+#   args=(); add_text args SIZE COLOUR X Y TEXT
+add_text() {
+  local -n arr=$1
+  arr+=(-pointsize "$2" -fill 'rgba(12,14,32,0.7)' -annotate "+$(($4 + 1))+$(($5 + 2))" "$6"
+        -fill "$3" -annotate "+$4+$5" "$6")
+}
+
+# add_ctext ARRAY SIZE COLOUR CX CY TEXT W H: a caption centred on (CX, CY) of a
+# W x H canvas.
+add_ctext() {
+  local -n arr2=$1
+  local g dx=$(($4 - $7 / 2)) dy=$(($5 - $8 / 2))
+  g=$(printf '%+d%+d' "$dx" "$dy")
+  arr2+=(-gravity center -pointsize "$2" -fill 'rgba(12,14,32,0.7)'
+         -annotate "$(printf '%+d%+d' $((dx + 1)) $((dy + 2)))" "$6"
+         -fill "$3" -annotate "$g" "$6" -gravity northwest)
+}
+
+# --- system screens ------------------------------------------------------------
+
+# file_screen OUT: the save/load screen's backdrop with its ten slot boxes,
+# nine page tabs and three buttons painted in (positions as in layouts/file.txt).
+file_screen() {
+  local out=$1 mvg="" k c r x y args=()
+  screen_base dusk
+  for ((k = 0; k < 10; k++)); do
+    c=$((k / 5)); r=$((k % 5)); x=$((40 + c * 480)); y=$((78 + r * 92))
+    mvg+="$(mvg_box $x $y 464 86) fill rgba(8,10,24,0.9) stroke rgba(185,172,236,0.5) stroke-width 1 rectangle $((x + 9)),$((y + 8)) $((x + 135)),$((y + 78)) stroke none "
+    add_text args 14 "$LAVENDER" $((x + 384)) $((y + 60)) "No."
+  done
+  for ((k = 0; k < 9; k++)); do
+    x=$((452 + 60 * k))
+    mvg+="$(mvg_box $x 22 52 34) "
+    add_text args 20 "$CREAM" $((x + 20)) 30 "$((k + 1))"
+  done
+  for k in 0 1 2; do
+    x=$((560 + 150 * k))
+    mvg+="$(mvg_box $x 540 140 28) "
+  done
+  add_text args 16 "$CREAM" 588 546 "タイトルへ"
+  add_text args 16 "$CREAM" 736 546 "ゲーム終了"
+  add_text args 16 "$CREAM" 904 546 "閉じる"
+  add_text args 16 "$LAVENDER" 268 36 "PAGE"
+  convert base.png -draw "$mvg" -fill "$GOLD" -draw "rectangle 40,66 1004,67" \
+    -font "$(font_jp)" -gravity northwest "${args[@]}" miff:- | write_png 24 "$out"
+}
+
+# digit_sheet OUT: the digits 0-9 in 14 x 18 cells of a 56 x 54 sheet
+# (0 1 2 3 / 4 5 6 7 / 8 9).
+digit_sheet() {
+  local out=$1 d args=()
+  for d in 0 1 2 3 4 5 6 7 8 9; do
+    args+=(-annotate "+$(((d % 4) * 14 + 2))+$(((d / 4) * 18 + 1))" "$d")
+  done
+  convert -size 56x54 xc:none -font "$(font_jp)" -pointsize 17 -gravity northwest \
+    -fill "$GOLD" "${args[@]}" miff:- | write_png 32 "$out"
+}
+
+# log_screen OUT: the backlog's translucent backdrop with its step buttons and
+# the scroll-bar groove painted in.
+log_screen() {
+  local out=$1 args=() k mvg=""
+  for k in 0 1 2; do
+    mvg+="fill rgba(185,172,236,0.25) rectangle 60,$((200 + 180 * k)) 880,$((200 + 180 * k)) "
+  done
+  mvg+="$(mvg_box 950 80 44 40) $(mvg_box 950 130 44 40) $(mvg_box 950 460 44 40) $(mvg_box 950 510 44 40) "
+  mvg+="fill $CREAM polygon 962,104 972,92 982,104 polygon 962,96 972,84 982,96 polygon 962,150 972,138 982,150 "
+  mvg+="polygon 962,474 972,486 982,474 polygon 962,524 972,536 982,524 polygon 962,532 972,544 982,532 "
+  mvg+="fill rgba(12,14,32,0.8) stroke rgba(185,172,236,0.7) roundrectangle 912,180 924,450 6,6 stroke none "
+  add_text args 30 "$CREAM" 40 14 "バックログ"
+  convert -size 1024x576 xc:'rgba(16,18,44,0.86)' -draw "$mvg" \
+    -fill "$GOLD" -draw "rectangle 40,60 600,61" \
+    -font "$(font_jp)" -gravity northwest "${args[@]}" miff:- | write_png 32 "$out"
+}
+
+# speaker OUT STATE: the backlog's voice button (off: quiet, on: lit).
+speaker() {
+  local out=$1 state=$2 col=$LAVENDER
+  [[ $state == on ]] && col=$GOLD
+  convert -size 40x40 xc:none -fill "$NIGHT" -stroke "$col" -strokewidth 2 -draw 'circle 20,20 20,2' \
+    -stroke none -fill "$col" -draw "polygon 10,16 15,16 22,9 22,31 15,24 10,24" \
+    -fill none -stroke "$col" -strokewidth 2 -draw "arc 18,13 30,27 -60,60" \
+    miff:- | write_png 32 "$out"
+}
+
+# cfg_screen OUT: the settings screen's backdrop.
+cfg_screen() {
+  screen_base night
+  convert base.png -fill "$GOLD" -draw "rectangle 24,64 1000,65" miff:- | write_png 24 "$1"
+}
+
+# mvg_choice X Y CAPTION: a two-choice option box; callers add the caption.
+mvg_choice() {
+  printf "fill rgba(8,10,24,0.6) stroke rgba(185,172,236,0.6) stroke-width 1 roundrectangle %d,%d %d,%d 8,8 stroke none " \
+    "$1" "$2" $(($1 + 109)) $(($2 + 29))
+}
+
+# cfg_panel OUT KIND: one frame of the settings screen with its captions,
+# option boxes and scroll-bar grooves painted in; KIND: system, sound,
+# message, voice, text (positions as in layouts/config.txt, relative to the
+# panel's own place).
+cfg_panel() {
+  local out=$1 kind=$2 mvg="" args=() w h k x y
+  case $kind in
+    system)
+      w=484; h=448
+      local labels=(画面モード ボイスカット 演出スキップ クイックロード確認 名前の色分け 右クリック)
+      local a=(ウィンドウ する しない する する スキップ) b=(全画面 しない する しない しない 窓を消す)
+      add_text args 22 "$GOLD" 20 12 "システム"
+      for ((k = 0; k < 6; k++)); do
+        y=$((52 + 52 * k))
+        add_text args 17 "$CREAM" 20 $((y + 5)) "${labels[k]}"
+        mvg+="$(mvg_choice 226 $y) $(mvg_choice 346 $y) "
+        add_ctext args 15 "$CREAM" 281 $((y + 15)) "${a[k]}" "$w" "$h"
+        add_ctext args 15 "$CREAM" 401 $((y + 15)) "${b[k]}" "$w" "$h"
+      done
+      add_text args 17 "$CREAM" 20 370 "ウィンドウ透明度"
+      mvg+="$(mvg_track 226 368 230 24) " ;;
+    sound)
+      w=484; h=250
+      local labels=(音楽 効果音 ボイス システム音)
+      add_text args 22 "$GOLD" 20 8 "サウンド"
+      for ((k = 0; k < 4; k++)); do
+        add_text args 17 "$CREAM" 20 $((48 + 40 * k)) "${labels[k]}"
+        mvg+="$(mvg_track 160 $((46 + 40 * k)) 240 24) "
+      done
+      add_text args 17 "$CREAM" 20 204 "システムボイス"
+      mvg+="fill rgba(8,10,24,0.6) stroke rgba(185,172,236,0.6) stroke-width 1 rectangle 158,202 361,227 "
+      mvg+="roundrectangle 364,204 387,225 4,4 stroke none fill $CREAM polygon 369,211 382,211 375,220 " ;;
+    message)
+      w=484; h=190
+      add_text args 22 "$GOLD" 20 8 "メッセージ"
+      add_text args 17 "$CREAM" 20 45 "スキップ"
+      mvg+="$(mvg_choice 160 40) $(mvg_choice 280 40) "
+      add_ctext args 15 "$CREAM" 215 55 "既読のみ" "$w" "$h"
+      add_ctext args 15 "$CREAM" 335 55 "すべて" "$w" "$h"
+      add_text args 17 "$CREAM" 20 92 "文字の速さ"
+      add_text args 17 "$CREAM" 20 138 "オート待ち"
+      mvg+="$(mvg_track 160 90 240 24) $(mvg_track 160 136 240 24) "
+      add_text args 12 "$LAVENDER" 410 95 "速い"
+      add_text args 12 "$LAVENDER" 410 141 "長い" ;;
+    voice)
+      w=976; h=448
+      local names=(ヒロインＡ ヒロインＢ ヒロインＣ ヒロインＤ 主人公 キャラＡ キャラＢ キャラＣ キャラＤ キャラＥ キャラＦ キャラＧ キャラＨ その他)
+      add_text args 22 "$GOLD" 20 12 "キャラクター別音量"
+      for ((k = 0; k < 14; k++)); do
+        x=$((20 + 488 * (k / 7))); y=$((52 + 52 * (k % 7)))
+        add_text args 17 "$CREAM" "$x" $((y + 5)) "${names[k]}"
+        mvg+="$(mvg_track $((x + 150)) $((y + 3)) 200 24) $(mvg_choice $((x + 370)) $y) "
+        add_ctext args 15 "$CREAM" $((x + 425)) $((y + 15)) "試聴" "$w" "$h"
+      done ;;
+    text)
+      w=976; h=448
+      add_text args 22 "$GOLD" 20 12 "文字の色"
+      for ((k = 0; k < 15; k++)); do
+        x=$((20 + 200 * (k / 5))); y=$((52 + 56 * (k % 5)))
+        mvg+="fill rgba(8,10,24,0.6) stroke rgba(185,172,236,0.6) stroke-width 1 roundrectangle $x,$y $((x + 189)),$((y + 33)) 8,8 stroke none "
+      done
+      add_text args 15 "$LAVENDER" 20 340 "名前を選んで、右の輪と三角形で色を決めます。"
+      mvg+="fill rgba(8,10,24,0.6) stroke rgba(185,172,236,0.6) stroke-width 1 roundrectangle 640,368 939,401 8,8 stroke none "
+      add_text args 15 "$CREAM" 684 375 "白とのグラデーション" ;;
+  esac
+  local tmp=panel_$kind.png
+  convert -size "${w}x${h}" xc:none -draw "$(mvg_box 0 0 $((w - 4)) $((h - 4)))" "$tmp"
+  convert "$tmp" -draw "$mvg" -font "$(font_jp)" -gravity northwest "${args[@]}" \
+    miff:- | write_png 32 "$out"
+}
+
+# extra_screen OUT: the extras screens' backdrop with the menu panel on the left.
+extra_screen() {
+  screen_base sunset
+  panel menu.png 232 460 18 "$INDIGO" "$NIGHT" "$LAVENDER" 0.9
+  convert base.png menu.png -geometry +16+64 -composite \
+    -fill "$GOLD" -draw "rectangle 270,58 1000,59" miff:- | write_png 24 "$1"
+}
+
+# thumb_frame OUT W H: a gallery place; shows a closed lock until a thumbnail
+# covers it.
+thumb_frame() {
+  local out=$1 w=$2 h=$3 cx=$(($2 / 2)) cy=$(($3 / 2))
+  convert -size "${w}x${h}" xc:none -draw "$(mvg_box 0 0 $((w - 2)) $((h - 2)))" \
+    -fill rgba'(8,10,24,0.9)' -draw "rectangle 6,6 $((w - 9)),$((h - 19))" \
+    -fill none -stroke "$LAVENDER" -strokewidth 3 -draw "arc $((cx - 9)),$((cy - 22)) $((cx + 9)),$((cy - 2)) 180,360" \
+    -stroke none -fill "$LAVENDER" -draw "roundrectangle $((cx - 13)),$((cy - 12)) $((cx + 13)),$((cy + 8)) 3,3" \
+    miff:- | write_png 32 "$out"
+}
+
+# thumbnail OUT SRC W H: a picture made by a recipe in this build, reduced.
+# SRC is a picture function and its arguments, e.g. "event_sunset".
+thumbnail() {
+  local out=$1 w=$2 h=$3; shift 3
+  "$1" full.png "${@:2}"
+  convert full.png -resize "${w}x${h}^" -gravity center -extent "${w}x${h}" \
+    -fill none -stroke "$CREAM" -strokewidth 2 -draw "rectangle 0,0 $((w - 1)),$((h - 1))" \
+    miff:- | write_png 24 "$out"
+}
+
+# card_scenery OUT COLOUR: the harbour's silhouette for the chapter cards.
+card_scenery() {
+  local out=$1 col=$2
+  convert -size 1024x220 xc:none -draw "$(town_mvg 220 "$col" 'rgba(255,255,255,0.5)')" \
+    -draw "$(lighthouse_mvg 860 220 90 "$col" 'rgba(255,255,255,0.45)')" \
+    -channel A -evaluate multiply 0.55 +channel miff:- | write_png 32 "$out"
+}
+
+# interval_screen OUT: shown while a saved game is loaded.
+interval_screen() {
+  local args=()
+  landscape land.png 1024 576 night
+  add_text args 30 "$CREAM" 700 500 "読み込み中…"
+  convert land.png -fill "$NIGHT" -colorize 35% \
+    -draw "$(lighthouse_mvg 120 540 120 '#d8d2e8' '#8a6aa8')" \
+    \( -size 420x420 radial-gradient:'rgba(255,240,190,0.55)'-none \) -geometry -90+130 -compose screen -composite \
+    -compose over -font "$(font_jp)" -gravity northwest "${args[@]}" miff:- | write_png 24 "$1"
+}
+
+# fin_mark OUT: the end mark, 150 x 90.
+fin_mark() {
+  convert -size 150x90 xc:none -font "$(font_jp_prop)" -pointsize 52 -gravity center \
+    -fill 'rgba(12,14,32,0.6)' -annotate +2-6 'Fin' -blur 0x2 -fill "$CREAM" -annotate +0-8 'Fin' \
+    -fill "$GOLD" -draw "rectangle 20,66 130,67" -draw "path 'M 75,60 L 81,67 L 75,74 L 69,67 Z'" \
+    miff:- | write_png 32 "$1"
+}
+
+# --- emotions and picture characters ------------------------------------------
+
+# emotion OUT KIND: the marks over a character's head.
+emotion() {
+  local out=$1 kind=$2 line='#3a2d4a'
+  case $kind in
+    question)
+      convert -size 96x96 xc:none -fill white -stroke "$line" -strokewidth 3 -draw 'circle 48,44 48,8' \
+        -draw "polygon 30,70 40,88 50,76" -stroke none -draw 'circle 48,44 48,11' \
+        -font "$(font_jp)" -pointsize 52 -gravity center -fill "$VIOLET" -annotate +0-4 '？' miff:- ;;
+    anger)
+      convert -size 80x80 xc:none -fill none -stroke '#e0404a' -strokewidth 8 \
+        -draw "stroke-linecap round path 'M 12,32 Q 32,32 32,12' path 'M 48,12 Q 48,32 68,32' path 'M 12,48 Q 32,48 32,68' path 'M 48,68 Q 48,48 68,48'" miff:- ;;
+    steam1|steam2)
+      local o=0; [[ $kind == steam2 ]] && o=12
+      convert -size 90x70 xc:none -fill white -stroke '#9aa0b8' -strokewidth 3 \
+        -draw "circle $((30 + o)),40 $((30 + o)),22 circle $((55 - o / 2)),30 $((55 - o / 2)),12 circle 62,48 62,34" \
+        -stroke none -draw "circle $((30 + o)),40 $((30 + o)),25 circle $((55 - o / 2)),30 $((55 - o / 2)),15 circle 62,48 62,37" miff:- ;;
+    sweat)
+      convert -size 40x60 xc:none -fill '#8fd0ff' -stroke '#3a7ab8' -strokewidth 3 \
+        -draw "path 'M 20,4 C 28,20 36,30 36,40 C 36,50 28,56 20,56 C 12,56 4,50 4,40 C 4,30 12,20 20,4 Z'" \
+        -stroke none -fill white -draw 'ellipse 14,40 4,7 0,360' miff:- ;;
+    sweat2a|sweat2b)
+      local d=0; [[ $kind == sweat2b ]] && d=10
+      convert -size 70x70 xc:none -fill '#8fd0ff' -stroke '#3a7ab8' -strokewidth 2 \
+        -draw "path 'M 20,$((6 + d)) C 26,18 30,24 30,30 C 30,38 24,42 20,42 C 14,42 10,38 10,30 C 10,24 14,18 20,$((6 + d)) Z'" \
+        -draw "path 'M 50,$((22 - d)) C 56,34 60,40 60,46 C 60,54 54,58 50,58 C 44,58 40,54 40,46 C 40,40 44,34 50,$((22 - d)) Z'" miff:- ;;
+    thunder)
+      convert -size 70x100 xc:none -fill "$GOLD" -stroke '#b07a10' -strokewidth 3 \
+        -draw "polygon 40,4 10,56 32,56 22,96 60,38 38,38 52,4" miff:- ;;
+    glad1|glad2)
+      local r=0; [[ $kind == glad2 ]] && r=30
+      convert -size 96x96 xc:none \
+        -draw "push graphic-context translate 48,48 rotate $r fill $ROSE stroke white stroke-width 2 path 'M 0,-34 Q 6,-6 34,0 Q 6,6 0,34 Q -6,6 -34,0 Q -6,-6 0,-34 Z' pop graphic-context" \
+        -fill "$GOLD" -draw "circle $((16 + r / 3)),18 $((16 + r / 3)),24 circle 80,$((72 - r / 3)) 80,$((77 - r / 3))" miff:- ;;
+    star)
+      convert -size 26x26 xc:none -fill "$GOLD" -stroke '#b07a10' -strokewidth 1 \
+        -draw "polygon 13,1 16,9 25,9 18,15 21,24 13,19 5,24 8,15 1,9 10,9" miff:- ;;
+    heart)
+      convert -size 26x26 xc:none -fill '#e8507a' -stroke '#a02a50' -strokewidth 1 \
+        -draw "path 'M 13,24 C 4,17 1,12 1,8 C 1,4 4,1 8,1 C 11,1 13,4 13,6 C 13,4 15,1 18,1 C 22,1 25,4 25,8 C 25,12 22,17 13,24 Z'" \
+        -stroke none -fill 'rgba(255,255,255,0.7)' -draw 'ellipse 7,7 3,2 0,360' miff:- ;;
+  esac | write_png 32 "$out"
+}
+
+# --- SD animations -------------------------------------------------------------
+
+# chibi OUT HAIR DRESS EYES STYLE FACE: a small big-headed figure, 150 x 210.
+chibi() {
+  local out=$1
+  figure big.png "$2" "$3" "$4" "$5" "$6"
+  # the head, enlarged, over a shortened body
+  convert big.png -crop 400x300+0+40 +repage -resize 150x112! head.png
+  convert big.png -crop 400x520+0+280 +repage -resize 110x100! body.png
+  convert -size 150x210 xc:none body.png -geometry +20+104 -composite \
+    head.png -geometry +0+0 -composite miff:- | write_png 32 "$out"
+}
+
+# sd_base OUT SCENE [CHIBI X Y]...: an SD animation's 640 x 388 scene; chibis
+# are picture recipes drawn by their functions beforehand (ha, ha_smile, hb, hb_smile).
+sd_base() {
+  local out=$1 scene=$2; shift 2
+  landscape sdland.png 640 388 "$scene"
+  local args=() who x y
+  while (($# >= 3)); do
+    who=$1 x=$2 y=$3; shift 3
+    case $who in
+      ha) chibi c_$who.png '#8a5a44' '#f2a0b6' '#5a7fd0' long normal ;;
+      ha_smile) chibi c_$who.png '#8a5a44' '#f2a0b6' '#5a7fd0' long smile ;;
+      hb) chibi c_$who.png '#2c2c4a' '#5cb8b2' '#c0506a' short normal ;;
+      hb_smile) chibi c_$who.png '#2c2c4a' '#5cb8b2' '#c0506a' short smile ;;
+    esac
+    args+=(c_$who.png -geometry "+$x+$y" -composite)
+  done
+  convert sdland.png "${args[@]}" miff:- | write_png 24 "$out"
+}
+
+# sign OUT W H TEXT: a hanging sign board.
+sign() {
+  local out=$1 w=$2 h=$3 text=$4
+  convert -size "${w}x${h}" xc:none -stroke '#6a4a3a' -strokewidth 3 \
+    -draw "line $((w / 4)),0 $((w / 4)),20 line $((w * 3 / 4)),0 $((w * 3 / 4)),20" \
+    -fill '#f3dfc0' -draw "roundrectangle 4,18 $((w - 5)),$((h - 5)) 10,10" miff:- |
+    caption_into miff:- miff:- $(((h - 24) * 50 / 100)) '#5a3a2a' "$text" center 0 8 'rgba(255,255,255,0.6)' |
+    write_png 32 "$out"
+}
+
 # run as a script: bash lib.sh FUNCTION OUT ARGS...
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   "$@"
