@@ -32,8 +32,11 @@ SKINLINE='#d9a48c'
 font_jp() { echo "${FONT_JP:-$(fc-match -f '%{file}' 'IPAGothic')}"; }
 font_jp_prop() { echo "${FONT_JP_PROP:-$(fc-match -f '%{file}' 'IPAPGothic')}"; }
 
-# write_png KIND OUT: the last step of every picture, reading the picture
-# from standard input (miff). KIND is 24 (opaque) or 32 (with alpha).
+# The flags of every written picture: no time stamps, no extra chunks.
+PNG_FLAGS=(-strip -define png:exclude-chunks=date,time +set date:create +set date:modify)
+
+# write_png KIND OUT: writes the picture read from standard input (miff).
+# KIND is 24 (opaque) or 32 (with alpha).
 write_png() {
   convert miff:- -strip -define png:exclude-chunks=date,time \
     +set date:create +set date:modify "PNG$1:$2"
@@ -67,7 +70,7 @@ panel() {
     -draw "roundrectangle 7,7 $((w - 8)),$((h - 8)) $((r - 3)),$((r - 3))" \
     -fill none -stroke "$border" -strokewidth 2 \
     -draw "roundrectangle 5,5 $((w - 6)),$((h - 6)) $((r - 1)),$((r - 1))" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # caption_args SIZE COLOUR TEXT [GRAVITY] [DX DY]: annotate arguments with a
@@ -78,7 +81,7 @@ caption_into() {
   local sh=${9:-rgba(12,14,32,0.7)}
   convert "$in" -font "$(font_jp)" -pointsize "$size" -gravity "$grav" \
     -fill "$sh" -annotate "+$((dx + 1))+$((dy + 2))" "$text" \
-    -fill "$col" -annotate "+$dx+$dy" "$text" "$out"
+    -fill "$col" -annotate "+$dx+$dy" "$text" "${PNG_FLAGS[@]}" "$out"
 }
 
 # button OUT W H STATE TEXT [SIZE]
@@ -99,7 +102,7 @@ button() {
   panel "$tmp.png" "$w" "$h" "$r" "$top" "$bottom" "$border" "$op"
   local sh='rgba(12,14,32,0.7)'
   [[ $state == on ]] && sh='rgba(255,255,255,0.6)'
-  caption_into "$tmp.png" miff:- "$size" "$col" "$text" center 0 -1 "$sh" | write_png 32 "$out"
+  caption_into "$tmp.png" "PNG32:$out" "$size" "$col" "$text" center 0 -1 "$sh"
   rm -f "$tmp" "$tmp.png"
 }
 
@@ -114,7 +117,7 @@ highlight() {
     -draw "roundrectangle 4,4 $((w - 5)),$((h - 5)) $r,$r" \
     -fill '#fff3cf' -stroke none \
     -draw "path 'M 12,$((h / 2)) L 17,$((h / 2 - 5)) L 22,$((h / 2)) L 17,$((h / 2 + 5)) Z'" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # marker OUT W H: the translucent lit state of a choice (a selected option or
@@ -125,7 +128,7 @@ marker() {
     -fill 'rgba(242,160,182,0.42)' -stroke '#ffd7e2' -strokewidth 2 \
     -draw "roundrectangle 2,2 $((w - 3)),$((h - 3)) $r,$r" \
     -fill "$GOLD" -stroke none -draw "circle 12,$((h / 2)) 16,$((h / 2))" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # label OUT W H SIZE COLOUR TEXT [GRAVITY]: a caption on a transparent canvas.
@@ -134,18 +137,18 @@ label() {
   local sh='rgba(12,14,32,0.75)'
   [[ $col == "$INK" ]] && sh='rgba(255,255,255,0.6)'
   convert -size "${w}x${h}" xc:none miff:- |
-    caption_into miff:- miff:- "$size" "$col" "$text" "$grav" 0 0 "$sh" | write_png 32 "$out"
+    caption_into miff:- "PNG32:$out" "$size" "$col" "$text" "$grav" 0 0 "$sh"
 }
 
 # blank OUT: the 1 x 1 transparent picture of lines whose picture is set at run time.
-blank() { convert -size 1x1 xc:none miff:- | write_png 32 "$1"; }
+blank() { convert -size 1x1 xc:none "${PNG_FLAGS[@]}" "PNG32:$1"; }
 
 # --- masks ---------------------------------------------------------------------
 
 # as_mask OUT: grey picture on stdin -> RGBA with R = G = B = A = grey.
 as_mask() {
   convert miff:- -colorspace gray -alpha off \( +clone \) \
-    -compose copy_opacity -composite miff:- | write_png 32 "$1"
+    -compose copy_opacity -composite "${PNG_FLAGS[@]}" "PNG32:$1"
 }
 
 # mask OUT KIND: transition masks at 512 x 288 (the game stretches them).
@@ -306,15 +309,18 @@ landscape() {
     [[ $scene == night ]] || front+=" fill $near $(tree_mvg 820 470 100)"
   fi
   [[ $scene == title ]] && back="fill $far path 'M 0,400 C 160,340 300,370 430,390 C 560,410 700,330 860,350 C 950,362 1000,380 1024,384 L 1024,576 L 0,576 Z' $(lighthouse_mvg 560 392 70 '#8a78b8' '#5a4a8a') fill $mid path 'M 0,450 C 140,420 260,430 380,452 C 520,478 640,420 780,430 C 900,440 980,460 1024,470 L 1024,576 L 0,576 Z'"
+  local starry=()
+  (( stars )) && starry=(
+    \( -size 1024x576 xc:black -seed 11 +noise Random -channel G -separate +channel
+       -threshold 99.75% -blur 0x0.7 -level 0%,35%
+       \( -size 1024x576 gradient:white-black -level 0%,70% \) -compose multiply -composite \)
+    -compose screen -composite)
   (( moon )) && sea+=" fill #fbf6e4 circle 760,120 760,152 fill #dfe6f7 circle 748,112 748,118 circle 770,132 770,136"
   convert \
     \( -size 1024x300 gradient:"$s1-$s2" \) \( -size 1024x276 gradient:"$s2-$s3" \) -append \
     \( -size $((gr * 2))x$((gr * 2)) radial-gradient:"$glow"-none \) \
     -geometry "+$((gx - gr))+$((gy - gr))" -compose screen -composite \
-    \( -size 1024x576 xc:black -seed 11 +noise Random -channel G -separate +channel \
-       -threshold 99.75% -blur 0x0.7 -level 0%,35% \
-       \( -size 1024x576 gradient:white-black -level 0%,70% \) -compose multiply -composite \
-       -evaluate multiply "$stars" \) -compose screen -composite \
+    "${starry[@]}" \
     \( -size 1024x576 xc:"$cloudcol" \
        \( -size 256x144 -seed 5 plasma:grey50-grey50 -colorspace gray -blur 0x3 \
           -resize 1024x576! -level 48%,78% \
@@ -325,8 +331,8 @@ landscape() {
     \( -size 1024x576 xc:none -draw "$back" -blur 0x1 \) -compose over -composite \
     \( -size 1024x576 xc:none -draw "${front:-point -1,-1}" \) -compose over -composite \
     \( -size 1024x120 gradient:'rgba(255,255,255,0)'-'rgba(255,240,230,0.12)' \) -geometry +0+360 -compose screen -composite \
-    -attenuate 0.15 +noise Gaussian -seed 3 -blur 0x0.5 \
-    -resize "${w}x${h}!" miff:- | write_png 24 "$out"
+    -seed 3 -attenuate 0.15 +noise Gaussian -blur 0x0.5 \
+    -resize "${w}x${h}!" "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
 # --- characters ------------------------------------------------------------------
@@ -369,7 +375,7 @@ figure() {
     -draw "$eyemvg" -draw "$mouth" \
     -draw "fill $hair stroke none $fringe" \
     -draw "fill rgba(255,255,255,0.25) stroke none path 'M 150,124 Q 200,104 250,124 Q 200,116 150,132 Z'" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # cardigan OUT COLOUR: the clothing part of a figure (composite part row 1),
@@ -382,7 +388,7 @@ cardigan() {
     -draw "fill rgba(255,255,255,0.35) stroke none path 'M 80,20 L 92,24 L 84,190 L 78,188 Z' path 'M 150,24 L 160,20 L 162,188 L 156,190 Z'" \
     -draw "fill $GOLD stroke $line stroke-width 1 circle 104,100 104,105 circle 104,140 104,145 circle 104,180 104,185" \
     -draw "fill none stroke rgba(58,45,74,0.6) stroke-width 2 line 30,140 52,146 line 210,140 188,146" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # --- small pieces ------------------------------------------------------------------
@@ -390,7 +396,7 @@ cardigan() {
 # glow OUT W H COLOUR: a soft round light, brightest in the middle.
 glow() {
   local out=$1 w=$2 h=$3 col=$4
-  convert -size "${w}x${h}" radial-gradient:"$col"-none miff:- | write_png 32 "$out"
+  convert -size "${w}x${h}" radial-gradient:"$col"-none "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # sparkles OUT W H SEED COLOUR: scattered four-point stars and dots.
@@ -406,7 +412,7 @@ sparkles() {
     fi
   done
   convert -size "${w}x${h}" xc:none -fill "$col" -draw "$mvg" \
-    \( +clone -blur 0x3 \) -compose screen -composite miff:- | write_png 32 "$out"
+    \( +clone -blur 0x3 \) -compose screen -composite "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # petals OUT W H SEED: a drift of falling petals.
@@ -417,14 +423,14 @@ petals() {
     a=$(( (k * 47 + seed * 13) % 180 ))
     mvg+="push graphic-context translate $x,$y rotate $a fill rgba(255,214,226,0.9) ellipse 0,0 9,5 0,360 fill rgba(242,160,182,0.9) ellipse 2,0 4,2 0,360 pop graphic-context "
   done
-  convert -size "${w}x${h}" xc:none -draw "$mvg" miff:- | write_png 32 "$out"
+  convert -size "${w}x${h}" xc:none -draw "$mvg" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # scaled OUT PERCENT FUNCTION ARGS...: another picture function, scaled.
 scaled() {
   local out=$1 pct=$2; shift 2
   "$1" part.png "${@:2}"
-  convert part.png -resize "$pct%" miff:- | write_png 32 "$out"
+  convert part.png -resize "$pct%" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # logo OUT: the maker's logo for the white logo screen (shown at half size).
@@ -437,7 +443,7 @@ logo() {
     -fill "$GOLD" -draw "circle 196,120 196,126" \
     -font "$(font_jp_prop)" -pointsize 96 -fill "$NIGHT" -gravity west -annotate +280-20 'Corvasse' \
     -pointsize 30 -fill "$VIOLET" -annotate +288+58 'visual novel works' \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # title_logo OUT PART: part 1 the name, part 2 the subtitle in Japanese.
@@ -449,10 +455,10 @@ title_logo() {
       -fill "$CREAM" -stroke "$ROSE" -strokewidth 2 -annotate +0+0 'Velmora' \
       -stroke none -fill "$GOLD" -draw "path 'M 96,138 L 544,138 L 544,142 L 96,142 Z'" \
       -draw "path 'M 320,128 L 330,140 L 320,152 L 310,140 Z'" \
-      miff:- | write_png 32 "$out"
+      "${PNG_FLAGS[@]}" "PNG32:$out"
   else
     convert -size 420x48 xc:none miff:- |
-      caption_into miff:- miff:- 28 "$CREAM" '― 灯台の見える町で ―' center 0 0 | write_png 32 "$out"
+      caption_into miff:- "PNG32:$out" 28 "$CREAM" '― 灯台の見える町で ―' center 0 0
   fi
 }
 
@@ -461,7 +467,7 @@ menu_text() {
   local out=$1 w=$2 h=$3 text=$4
   convert -size "${w}x${h}" xc:none -fill "$GOLD" \
     -draw "path 'M 10,$((h / 2)) L 16,$((h / 2 - 6)) L 22,$((h / 2)) L 16,$((h / 2 + 6)) Z'" miff:- |
-    caption_into miff:- miff:- 26 "$CREAM" "$text" west 34 0 | write_png 32 "$out"
+    caption_into miff:- "PNG32:$out" 26 "$CREAM" "$text" west 34 0
 }
 
 # halo OUT W H: the hover light of a title menu entry.
@@ -471,7 +477,7 @@ halo() {
     -draw "roundrectangle 6,8 $((w - 7)),$((h - 9)) 14,14" -blur 0x5 \
     -fill 'rgba(255,243,207,0.9)' -draw "rectangle 30,$((h - 8)) $((w - 30)),$((h - 7))" \
     -fill "$CREAM" -draw "path 'M 10,$((h / 2)) L 16,$((h / 2 - 8)) L 22,$((h / 2)) L 16,$((h / 2 + 8)) Z'" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # nameplate OUT TEXT COLOUR: the plate of a speaker's name.
@@ -481,14 +487,14 @@ nameplate() {
     -fill 'rgba(12,14,32,0.45)' -draw "roundrectangle 6,8 197,43 16,16" -blur 0x2 \
     -fill "$NIGHT" -stroke "$col" -strokewidth 2 -draw "roundrectangle 3,3 194,38 16,16" \
     -stroke none -fill "$col" -draw "roundrectangle 10,10 16,31 3,3" miff:- |
-    caption_into miff:- miff:- 22 "$CREAM" "$text" center 6 -2 | write_png 32 "$out"
+    caption_into miff:- "PNG32:$out" 22 "$CREAM" "$text" center 6 -2
 }
 
 # wait_cursor OUT: a small feather of light, 27 x 36.
 wait_cursor() {
   convert -size 27x36 xc:none -fill "$GOLD" -stroke "$CREAM" -strokewidth 1 \
     -draw "path 'M 13,34 C 2,22 4,8 13,2 C 22,8 24,22 13,34 Z'" \
-    -stroke "$INK" -draw "line 13,8 13,30" miff:- | write_png 32 "$1"
+    -stroke "$INK" -draw "line 13,8 13,30" "${PNG_FLAGS[@]}" "PNG32:$1"
 }
 
 # emblem OUT SIZE: the ornamental ring of the chapter cards.
@@ -501,7 +507,7 @@ emblem() {
   convert -size "${n}x${n}" xc:none -fill none -stroke "$VIOLET" -strokewidth 4 \
     -draw "circle $c,$c $c,$((c - r2))" -stroke "$ROSE" -strokewidth 2 \
     -draw "circle $c,$c $c,$((c - r3))" -stroke none -fill "$GOLD" -draw "$mvg" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # glyph OUT SIZE COLOUR TEXT: one big character with a soft shadow.
@@ -510,7 +516,7 @@ glyph() {
   convert -size "${n}x${n}" xc:none -font "$(font_jp)" -pointsize $((n * 80 / 100)) -gravity center \
     -fill 'rgba(12,14,32,0.45)' -annotate +3+5 "$text" -blur 0x2 \
     -fill "$col" -stroke "$CREAM" -strokewidth 2 -annotate +0+0 "$text" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # band OUT W H COLOUR TEXT SIZE: a ribbon across a chapter card.
@@ -519,14 +525,14 @@ band() {
   convert -size "${w}x${h}" xc:none -fill "$col" \
     -draw "path 'M 0,0 L $w,0 L $((w - 20)),$((h / 2)) L $w,$h L 0,$h L 20,$((h / 2)) Z'" \
     -fill 'rgba(255,255,255,0.5)' -draw "rectangle 24,4 $((w - 24)),5 rectangle 24,$((h - 6)) $((w - 24)),$((h - 5))" miff:- |
-    caption_into miff:- miff:- "$size" "$CREAM" "$text" center 0 0 | write_png 32 "$out"
+    caption_into miff:- "PNG32:$out" "$size" "$CREAM" "$text" center 0 0
 }
 
 # tinted OUT COLOUR PERCENT FUNCTION ARGS...: another picture, tinted (evening light).
 tinted() {
   local out=$1 col=$2 pct=$3; shift 3
   "$1" part.png "${@:2}"
-  convert part.png -fill "$col" -colorize "$pct%" miff:- | write_png 32 "$out"
+  convert part.png -fill "$col" -colorize "$pct%" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # scarf OUT COLOUR: the clothing part of the second figure, 160 x 190, laid
@@ -539,7 +545,7 @@ scarf() {
     -draw "path 'M 84,54 L 66,160 L 44,152 L 70,50 Z'" \
     -stroke none -fill 'rgba(255,255,255,0.55)' \
     -draw "rectangle 30,30 130,34 polygon 98,120 118,116 120,124 100,128 polygon 54,120 70,124 68,132 50,128" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # event_sunset OUT: the first heroine on the lighthouse gallery at sunset.
@@ -553,7 +559,7 @@ event_sunset() {
     -draw "rectangle 60,420 76,576 rectangle 300,420 316,576 rectangle 540,420 556,576 rectangle 780,420 796,576 rectangle 1000,420 1016,576" \
     -fill 'rgba(255,190,120,0.5)' -draw "rectangle 0,430 1024,432" \
     \( -size 1024x576 radial-gradient:'rgba(255,160,90,0)'-'rgba(40,20,60,0.45)' \) -compose over -composite \
-    miff:- | write_png 24 "$out"
+    "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
 # event_studio OUT: the second heroine in her photo studio, holding a camera.
@@ -576,7 +582,7 @@ event_studio() {
     -fill '#55556a' -draw "circle 792,404 792,380" -fill '#9ad0ff' -draw "circle 792,404 792,392" \
     -fill '#2a2a33' -draw "rectangle 752,362 780,374" -stroke none -fill "$SKIN" \
     -draw "circle 736,420 736,434 circle 848,420 848,434" \
-    -attenuate 0.1 +noise Gaussian -seed 4 miff:- | write_png 24 "$out"
+    -seed 4 -attenuate 0.1 +noise Gaussian "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
 # photo_chip OUT: an old photograph of the lighthouse festival, 400 x 300 RGBA.
@@ -588,7 +594,7 @@ photo_chip() {
     -font "$(font_jp)" -pointsize 16 -fill '#7a6a58' -annotate +0+10 '灯台まつり' \
     -background none -rotate -3 \
     \( +clone -background black -shadow 50x4+4+6 \) +swap -background none -layers merge +repage \
-    -gravity center -extent 400x300 miff:- | write_png 32 "$out"
+    -gravity center -extent 400x300 "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # message_window OUT: the story's message window, 1000 x 180.
@@ -599,7 +605,7 @@ message_window() {
     -draw "line 240,30 380,30" -stroke none -fill "$GOLD" \
     -draw "path 'M 384,30 L 390,24 L 396,30 L 390,36 Z'" \
     -fill 'rgba(185,172,236,0.25)' -draw "rectangle 140,160 860,161" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # --- settings pieces -----------------------------------------------------------
@@ -612,7 +618,7 @@ thumb() {
     -fill "$ROSE" -draw "roundrectangle 2,$((hh + 2)) $((w - 3)),$((h - 3)) 6,6" \
     -stroke 'rgba(42,36,64,0.5)' -strokewidth 1 \
     -draw "line $((w / 2 - 3)),$((hh / 2 - 5)) $((w / 2 - 3)),$((hh / 2 + 5)) line $((w / 2 + 3)),$((hh / 2 - 5)) $((w / 2 + 3)),$((hh / 2 + 5))" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # hue_ring OUT: the colour picker's 300 x 300 hue ring; the colour at the
@@ -626,27 +632,27 @@ hue_ring() {
        -fill black -draw 'circle 150,150 150,38' \) -alpha off -compose copy_opacity -composite \
     -fill none -stroke 'rgba(255,246,230,0.9)' -strokewidth 2 \
     -draw 'circle 150,150 150,2' -draw 'circle 150,150 150,38' \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # ring_cursor OUT: the colour picker's cursor.
 ring_cursor() {
   convert -size 20x20 xc:none -fill none -stroke "$SHADE" -strokewidth 4 -draw 'circle 10,10 10,3' \
-    -stroke white -strokewidth 2 -draw 'circle 10,10 10,3' miff:- | write_png 32 "$1"
+    -stroke white -strokewidth 2 -draw 'circle 10,10 10,3' "${PNG_FLAGS[@]}" "PNG32:$1"
 }
 
 # check_mark OUT: a gold check in a small box.
 check_mark() {
   convert -size 28x28 xc:none -fill "$NIGHT" -stroke "$LAVENDER" -strokewidth 2 \
     -draw 'roundrectangle 2,2 25,25 5,5' -fill none -stroke "$GOLD" -strokewidth 4 \
-    -draw "path 'M 7,14 L 12,20 L 22,7'" miff:- | write_png 32 "$1"
+    -draw "path 'M 7,14 L 12,20 L 22,7'" "${PNG_FLAGS[@]}" "PNG32:$1"
 }
 
 # screen_base W H SCENE: the blurred, darkened backdrop of the system screens
 # (file, settings, extras, backlog) into base.png; ARGS after SCENE unused.
 screen_base() {
   landscape land.png 1024 576 "$1"
-  convert land.png -blur 0x6 -fill "$NIGHT" -colorize 55% \
+  convert land.png -resize 25% -blur 0x1.5 -resize 1024x576! -fill "$NIGHT" -colorize 55% \
     \( -size 1024x576 xc:none -fill 'rgba(255,255,255,0.05)' \
        -draw "$(for ((k = -600; k < 1024; k += 48)); do printf 'polygon %d,0 %d,0 %d,576 %d,576 ' $k $((k + 16)) $((k + 592)) $((k + 576)); done)" \) \
     -compose over -composite base.png
@@ -710,7 +716,7 @@ file_screen() {
   add_text args 16 "$CREAM" 904 546 "閉じる"
   add_text args 16 "$LAVENDER" 268 36 "PAGE"
   convert base.png -draw "$mvg" -fill "$GOLD" -draw "rectangle 40,66 1004,67" \
-    -font "$(font_jp)" -gravity northwest "${args[@]}" miff:- | write_png 24 "$out"
+    -font "$(font_jp)" -gravity northwest "${args[@]}" "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
 # digit_sheet OUT: the digits 0-9 in 14 x 18 cells of a 56 x 54 sheet
@@ -721,7 +727,7 @@ digit_sheet() {
     args+=(-annotate "+$(((d % 4) * 14 + 2))+$(((d / 4) * 18 + 1))" "$d")
   done
   convert -size 56x54 xc:none -font "$(font_jp)" -pointsize 17 -gravity northwest \
-    -fill "$GOLD" "${args[@]}" miff:- | write_png 32 "$out"
+    -fill "$GOLD" "${args[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # log_screen OUT: the backlog's translucent backdrop with its step buttons and
@@ -738,7 +744,7 @@ log_screen() {
   add_text args 30 "$CREAM" 40 14 "バックログ"
   convert -size 1024x576 xc:'rgba(16,18,44,0.86)' -draw "$mvg" \
     -fill "$GOLD" -draw "rectangle 40,60 600,61" \
-    -font "$(font_jp)" -gravity northwest "${args[@]}" miff:- | write_png 32 "$out"
+    -font "$(font_jp)" -gravity northwest "${args[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # speaker OUT STATE: the backlog's voice button (off: quiet, on: lit).
@@ -748,13 +754,13 @@ speaker() {
   convert -size 40x40 xc:none -fill "$NIGHT" -stroke "$col" -strokewidth 2 -draw 'circle 20,20 20,2' \
     -stroke none -fill "$col" -draw "polygon 10,16 15,16 22,9 22,31 15,24 10,24" \
     -fill none -stroke "$col" -strokewidth 2 -draw "arc 18,13 30,27 -60,60" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # cfg_screen OUT: the settings screen's backdrop.
 cfg_screen() {
   screen_base night
-  convert base.png -fill "$GOLD" -draw "rectangle 24,64 1000,65" miff:- | write_png 24 "$1"
+  convert base.png -fill "$GOLD" -draw "rectangle 24,64 1000,65" "${PNG_FLAGS[@]}" "PNG24:$1"
 }
 
 # mvg_choice X Y CAPTION: a two-choice option box; callers add the caption.
@@ -831,7 +837,7 @@ cfg_panel() {
   local tmp=panel_$kind.png
   convert -size "${w}x${h}" xc:none -draw "$(mvg_box 0 0 $((w - 4)) $((h - 4)))" "$tmp"
   convert "$tmp" -draw "$mvg" -font "$(font_jp)" -gravity northwest "${args[@]}" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # extra_screen OUT: the extras screens' backdrop with the menu panel on the left.
@@ -839,7 +845,7 @@ extra_screen() {
   screen_base sunset
   panel menu.png 232 460 18 "$INDIGO" "$NIGHT" "$LAVENDER" 0.9
   convert base.png menu.png -geometry +16+64 -composite \
-    -fill "$GOLD" -draw "rectangle 270,58 1000,59" miff:- | write_png 24 "$1"
+    -fill "$GOLD" -draw "rectangle 270,58 1000,59" "${PNG_FLAGS[@]}" "PNG24:$1"
 }
 
 # thumb_frame OUT W H: a gallery place; shows a closed lock until a thumbnail
@@ -850,7 +856,7 @@ thumb_frame() {
     -fill rgba'(8,10,24,0.9)' -draw "rectangle 6,6 $((w - 9)),$((h - 19))" \
     -fill none -stroke "$LAVENDER" -strokewidth 3 -draw "arc $((cx - 9)),$((cy - 22)) $((cx + 9)),$((cy - 2)) 180,360" \
     -stroke none -fill "$LAVENDER" -draw "roundrectangle $((cx - 13)),$((cy - 12)) $((cx + 13)),$((cy + 8)) 3,3" \
-    miff:- | write_png 32 "$out"
+    "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # thumbnail OUT SRC W H: a picture made by a recipe in this build, reduced.
@@ -860,7 +866,7 @@ thumbnail() {
   "$1" full.png "${@:2}"
   convert full.png -resize "${w}x${h}^" -gravity center -extent "${w}x${h}" \
     -fill none -stroke "$CREAM" -strokewidth 2 -draw "rectangle 0,0 $((w - 1)),$((h - 1))" \
-    miff:- | write_png 24 "$out"
+    "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
 # card_scenery OUT COLOUR: the harbour's silhouette for the chapter cards.
@@ -868,7 +874,7 @@ card_scenery() {
   local out=$1 col=$2
   convert -size 1024x220 xc:none -draw "$(town_mvg 220 "$col" 'rgba(255,255,255,0.5)')" \
     -draw "$(lighthouse_mvg 860 220 90 "$col" 'rgba(255,255,255,0.45)')" \
-    -channel A -evaluate multiply 0.55 +channel miff:- | write_png 32 "$out"
+    -channel A -evaluate multiply 0.55 +channel "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # interval_screen OUT: shown while a saved game is loaded.
@@ -879,7 +885,7 @@ interval_screen() {
   convert land.png -fill "$NIGHT" -colorize 35% \
     -draw "$(lighthouse_mvg 120 540 120 '#d8d2e8' '#8a6aa8')" \
     \( -size 420x420 radial-gradient:'rgba(255,240,190,0.55)'-none \) -geometry -90+130 -compose screen -composite \
-    -compose over -font "$(font_jp)" -gravity northwest "${args[@]}" miff:- | write_png 24 "$1"
+    -compose over -font "$(font_jp)" -gravity northwest "${args[@]}" "${PNG_FLAGS[@]}" "PNG24:$1"
 }
 
 # fin_mark OUT: the end mark, 150 x 90.
@@ -887,7 +893,7 @@ fin_mark() {
   convert -size 150x90 xc:none -font "$(font_jp_prop)" -pointsize 52 -gravity center \
     -fill 'rgba(12,14,32,0.6)' -annotate +2-6 'Fin' -blur 0x2 -fill "$CREAM" -annotate +0-8 'Fin' \
     -fill "$GOLD" -draw "rectangle 20,66 130,67" -draw "path 'M 75,60 L 81,67 L 75,74 L 69,67 Z'" \
-    miff:- | write_png 32 "$1"
+    "${PNG_FLAGS[@]}" "PNG32:$1"
 }
 
 # --- emotions and picture characters ------------------------------------------
@@ -945,7 +951,7 @@ chibi() {
   convert big.png -crop 400x300+0+40 +repage -resize 150x112! head.png
   convert big.png -crop 400x520+0+280 +repage -resize 110x100! body.png
   convert -size 150x210 xc:none body.png -geometry +20+104 -composite \
-    head.png -geometry +0+0 -composite miff:- | write_png 32 "$out"
+    head.png -geometry +0+0 -composite "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # sd_base OUT SCENE [CHIBI X Y]...: an SD animation's 640 x 388 scene; chibis
@@ -964,7 +970,7 @@ sd_base() {
     esac
     args+=(c_$who.png -geometry "+$x+$y" -composite)
   done
-  convert sdland.png "${args[@]}" miff:- | write_png 24 "$out"
+  convert sdland.png "${args[@]}" "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
 # sign OUT W H TEXT: a hanging sign board.
@@ -973,8 +979,7 @@ sign() {
   convert -size "${w}x${h}" xc:none -stroke '#6a4a3a' -strokewidth 3 \
     -draw "line $((w / 4)),0 $((w / 4)),20 line $((w * 3 / 4)),0 $((w * 3 / 4)),20" \
     -fill '#f3dfc0' -draw "roundrectangle 4,18 $((w - 5)),$((h - 5)) 10,10" miff:- |
-    caption_into miff:- miff:- $(((h - 24) * 50 / 100)) '#5a3a2a' "$text" center 0 8 'rgba(255,255,255,0.6)' |
-    write_png 32 "$out"
+    caption_into miff:- "PNG32:$out" $(((h - 24) * 50 / 100)) '#5a3a2a' "$text" center 0 8 'rgba(255,255,255,0.6)'
 }
 
 # run as a script: bash lib.sh FUNCTION OUT ARGS...
