@@ -38,10 +38,6 @@ for t in sox oggenc espeak-ng ffmpeg iconv perl python3 sha256sum; do
   command -v "$t" >/dev/null || fail "$t is missing; run scripts/setup"
 done
 mkdir -p "$cache/assets" "$cache/art"
-rm -rf "$stage" "$cache/work"
-mkdir -p "$stage"/{Screen,Picture,Chara,Mask,Sound,plain} "$cache/work"
-
-# --- cached assets -------------------------------------------------------------
 
 # The tools' versions are part of every key: a new sox or oggenc makes new sounds.
 tool_versions=$(
@@ -49,7 +45,27 @@ tool_versions=$(
   oggenc --version 2>&1 | head -1
   espeak-ng --version 2>&1 | head -1
   ffmpeg -version 2>&1 | head -1
+  convert -version 2>&1 | head -1
 )
+
+# Nothing to do when the sources, the program and the tools are those of the
+# last build and OUT still holds exactly what that build wrote.
+inputs=$( (
+  cd "$demo"
+  find . -type f ! -name '*.pyc' -print0 | sort -z | xargs -0 sha256sum
+  sha256sum "$tool" "$game"
+  echo "$tool_versions"
+) | sha256sum | cut -c1-64)
+out_digest() { (cd "$out" && xargs -a "$cache/files" -d '\n' sha256sum 2>&1) | sha256sum | cut -c1-64; }
+if [[ -f $cache/built && -f $cache/files && $(cat "$cache/built") == "$inputs $(out_digest)" ]]; then
+  say "the game in $out is up to date"
+  exit 0
+fi
+rm -f "$cache/built"
+rm -rf "$stage" "$cache/work"
+mkdir -p "$stage"/{Screen,Picture,Chara,Mask,Sound,plain} "$cache/work"
+
+# --- cached assets -------------------------------------------------------------
 key_of() { printf '%s\n' "$tool_versions" "$@" | sha256sum | cut -c1-32; }
 
 failures=$cache/work/failures
@@ -71,6 +87,7 @@ cached() {
   local key=$1 dest=$2
   shift 2
   local file=$cache/assets/$key
+  echo "$key" >>"$cache/work/keys"
   if [[ ! -f $file ]]; then
     local tmp
     tmp=$(mktemp "$cache/assets/tmp.XXXXXX")
@@ -172,12 +189,19 @@ done
 
 # The pictures and their tables, drawn while the sounds are made.
 art_status=0
+have_art=1
 if [[ -f $demo/art/build.sh ]]; then
   bash "$demo/art/build.sh" "$tool" "$stage" "$cache/art" >"$cache/work/art.log" 2>&1 || art_status=$?
 else
   say "no pictures yet (demo/art/build.sh is missing)"
+  have_art=0
 fi
+say "pictures drawn (${SECONDS}s)"
 wait_all
+say "sounds and movie made (${SECONDS}s)"
+# Assets no recipe asks for any more are dropped from the cache.
+find "$cache/assets" -type f -printf '%f\n' | sort | comm -23 - <(sort -u "$cache/work/keys") |
+  while read -r stale; do rm -f "$cache/assets/$stale"; done
 if ((art_status != 0)); then
   cat "$cache/work/art.log" >&2
   fail "demo/art/build.sh failed"
@@ -242,6 +266,8 @@ done <"$cache/work/files"
   while read -r f; do rm -f "$out/$f"; done
 find "$out" -mindepth 1 -type d -empty -delete
 
+say "game folder written (${SECONDS}s)"
+
 # --- checks --------------------------------------------------------------------
 
 # A folder that was checked before and has not changed since need not be checked again.
@@ -252,7 +278,13 @@ stamp=$( (
 ) | sha256sum | cut -c1-64)
 if [[ $(cat "$cache/checked" 2>/dev/null) != "$stamp" ]]; then
   rm -f "$cache/checked"
-  python3 "$demo/check.py" "$tool" "$out" || fail "the game folder $out fails its checks"
+  if ((have_art)); then
+    python3 "$demo/check.py" "$tool" "$out" || fail "the game folder $out fails its checks"
+  else
+    python3 "$demo/check.py" --keep-going "$tool" "$out" || say "the game folder $out is incomplete without pictures"
+  fi
   echo "$stamp" >"$cache/checked"
 fi
-say "built the game in $out"
+cp "$cache/work/files" "$cache/files"
+echo "$inputs $(out_digest)" >"$cache/built"
+say "built the game in $out (${SECONDS}s)"

@@ -35,6 +35,9 @@ SCREEN_LAYOUTS = [
     ("Screen.pak|Config", "layout.csv", 225),
     ("Screen.pak|Extra", "layout.csv", 531),
 ]
+# Lines whose rectangle is one cell of a picture sheet: (table, first, last,
+# cell size, sheet size). The file screen's digits are cells of one sheet.
+SHEET_LINES = [("Screen.pak|File|layout.csv", 110, 130, (14, 18), (56, 54))]
 MSGBOX_DESIGNS = [("mbyes.csv", 5), ("mbyesno.csv", 8)]
 CHAPTER_CARDS = {"ADVMSG_CAPTER_OP": ("op", 9), "ADVMSG_CAPTER_1ST": ("1st", 8), "ADVMSG_CAPTER_2ND": ("2nd", 8)}
 # Lines of the shared extras table by the screen that shows them: their
@@ -226,7 +229,13 @@ def check_layout(folder, name, lines, exact=True, folders_of_line=None):
             path = f"{where}|{cell}"
             if not has_member(path):
                 fail(f"{folder}|{name} line {n}: {path} is missing")
-            jobs.append((path, None if cell.lower() == "blank.png" else (w, h), n))
+            size = None if cell.lower() == "blank.png" else (w, h)
+            for table_path, first, last, cell_size, sheet in SHEET_LINES:
+                if table_path == f"{folder}|{name}" and first <= n <= last:
+                    if (w, h) != cell_size:
+                        fail(f"{folder}|{name} line {n}: a cell of {cell} is {cell_size}, the line says {w}x{h}")
+                    size = sheet
+            jobs.append((path, size, n))
 
     prefetch_pictures([job[0] for job in jobs])
 
