@@ -122,6 +122,40 @@ def recipe_key(words, preamble, funcs, version):
     return h.hexdigest()[:32]
 
 
+def plan_keys(recipes, preamble, funcs, version):
+    """The cache key of every recipe, and the recipes each one reads.
+
+    A word `@DEST` names the picture that another recipe makes for DEST; the
+    drawing function gets that picture's file, and the key holds the other
+    recipe's key in its place, so a change there redraws this one too."""
+    maker = {d: i for i, (dests, _, _) in enumerate(recipes) for d in dests}
+    keys, deps = {}, {}
+
+    def key(i, stack):
+        if i in keys:
+            return keys[i]
+        dests, words, where = recipes[i]
+        if i in stack:
+            raise BuildError(f"{where}: a picture that reads itself")
+        parts, needs = [], []
+        for w in words:
+            if w.startswith("@"):
+                j = maker.get(w[1:])
+                if j is None:
+                    raise BuildError(f"{where}: {w} is made by no recipe")
+                parts.append("@" + key(j, stack | {i}))
+                needs.append(j)
+            else:
+                parts.append(w)
+        keys[i] = recipe_key(parts, preamble, funcs, version)
+        deps[i] = needs
+        return keys[i]
+
+    for i in range(len(recipes)):
+        key(i, frozenset())
+    return keys, deps
+
+
 def font_env():
     env = {}
     for var, family in (("FONT_JP", "IPAGothic"), ("FONT_JP_PROP", "IPAPGothic")):
@@ -153,29 +187,45 @@ def build_pictures(tool, stage, cache):
     preamble, funcs = read_kit()
     version = magick_version()
     recipes = read_recipes(funcs)
+    keys, deps = plan_keys(recipes, preamble, funcs, version)
     store = os.path.join(cache, "pictures")
     os.makedirs(store, exist_ok=True)
-    todo, plan = {}, []
-    for dests, words, where in recipes:
-        cached = os.path.join(store, recipe_key(words, preamble, funcs, version) + ".png")
-        plan.append((dests, cached))
-        if not os.path.exists(cached):
-            todo[cached] = (words, where)
+
+    def cached(i):
+        return os.path.join(store, keys[i] + ".png")
+
+    def resolved(i):
+        maker = {d: j for j, (dests, _, _) in enumerate(recipes) for d in dests}
+        return [cached(maker[w[1:]]) if w.startswith("@") else w for w in recipes[i][1]]
+
+    first = {}
+    for i in range(len(recipes)):
+        first.setdefault(keys[i], i)
+    todo = {i for i in first.values() if not os.path.exists(cached(i))}
     if todo:
         print(f"art: drawing {len(todo)} of {len(recipes)} pictures", flush=True)
         fonts = font_env()
         with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
-            futures = [pool.submit(draw, tool, w, c, where, fonts) for c, (w, where) in todo.items()]
-            for done in concurrent.futures.as_completed(futures):
-                if done.exception():
-                    pool.shutdown(wait=True, cancel_futures=True)
-                    raise done.exception()
+            running = {}
+            while todo or running:
+                ready = [i for i in sorted(todo) if all(os.path.exists(cached(j)) for j in deps[i])]
+                for i in ready:
+                    todo.discard(i)
+                    running[pool.submit(draw, tool, resolved(i), cached(i), recipes[i][2], fonts)] = i
+                if not running:
+                    raise BuildError("pictures wait for each other: " + ", ".join(recipes[i][2] for i in todo))
+                done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+                for f in done:
+                    del running[f]
+                    if f.exception():
+                        pool.shutdown(wait=True, cancel_futures=True)
+                        raise f.exception()
     made = {}
-    for dests, cached in plan:
+    for i, (dests, _, _) in enumerate(recipes):
         for d in dests:
             target = os.path.join(stage, d)
             os.makedirs(os.path.dirname(target), exist_ok=True)
-            shutil.copyfile(cached, target)
+            shutil.copyfile(cached(i), target)
             made[d] = target
     return made
 

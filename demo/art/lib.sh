@@ -32,56 +32,56 @@ SKINLINE='#d9a48c'
 font_jp() { echo "${FONT_JP:-$(fc-match -f '%{file}' 'IPAGothic')}"; }
 font_jp_prop() { echo "${FONT_JP_PROP:-$(fc-match -f '%{file}' 'IPAPGothic')}"; }
 
-# The flags of every written picture: no time stamps, no extra chunks.
-PNG_FLAGS=(-strip -define png:exclude-chunks=date,time +set date:create +set date:modify)
+# The flags of every written picture: no time stamps, no extra chunks, and
+# quick compression (zlib level 1, adaptive filters: big pictures encode
+# four times faster for a fifth more bytes).
+PNG_FLAGS=(-strip -define png:exclude-chunks=date,time +set date:create +set date:modify -quality 15)
 
 # write_png KIND OUT: writes the picture read from standard input (miff).
 # KIND is 24 (opaque) or 32 (with alpha).
 write_png() {
-  convert miff:- -strip -define png:exclude-chunks=date,time \
-    +set date:create +set date:modify "PNG$1:$2"
-}
-
-# rounded_shape W H R: a white rounded rectangle on black, the alpha of a panel.
-rounded_shape() {
-  convert -size "$1x$2" xc:black -fill white \
-    -draw "roundrectangle 0,0 $(($1 - 1)),$(($2 - 1)) $3,$3" miff:-
+  convert miff:- "${PNG_FLAGS[@]}" "PNG$1:$2"
 }
 
 # --- panels and buttons ------------------------------------------------------
 
-# panel OUT W H R TOP BOTTOM BORDER OPACITY
-# A rounded window with a vertical gradient body, a thin border, an inner
-# light line and a drop shadow inside the canvas (4 px margin).
-panel() {
-  local out=$1 w=$2 h=$3 r=$4 top=$5 bottom=$6 border=$7 op=${8:-1}
+# panel_args W H R TOP BOTTOM BORDER OPACITY: sets PANEL to the convert
+# arguments that draw a rounded window with a vertical gradient body, a thin
+# border, an inner light line and a drop shadow inside the canvas (4 px margin).
+panel_args() {
+  local w=$1 h=$2 r=$3 top=$4 bottom=$5 border=$6 op=${7:-1}
   local iw=$((w - 8)) ih=$((h - 8))
-  convert -size "${w}x${h}" xc:none \
-    \( -size "${w}x${h}" xc:none -fill "rgba(12,14,32,0.55)" \
-       -draw "roundrectangle 4,6 $((w - 3)),$((h - 1)) $r,$r" -blur 0x3 \) \
-    -compose over -composite \
-    \( -size "${iw}x${ih}" gradient:"$top-$bottom" \
-       \( -size "${iw}x${ih}" xc:black -fill white \
-          -draw "roundrectangle 0,0 $((iw - 1)),$((ih - 1)) $r,$r" \) \
-       -alpha off -compose copy_opacity -composite \
-       -channel A -evaluate multiply "$op" +channel \) \
-    -geometry +4+4 -compose over -composite \
-    -fill none -stroke 'rgba(255,255,255,0.22)' -strokewidth 1 \
-    -draw "roundrectangle 7,7 $((w - 8)),$((h - 8)) $((r - 3)),$((r - 3))" \
-    -fill none -stroke "$border" -strokewidth 2 \
-    -draw "roundrectangle 5,5 $((w - 6)),$((h - 6)) $((r - 1)),$((r - 1))" \
-    "${PNG_FLAGS[@]}" "PNG32:$out"
+  PANEL=(-size "${w}x${h}" xc:none
+    \( -size "${w}x${h}" xc:none -fill "rgba(12,14,32,0.55)"
+       -draw "roundrectangle 4,6 $((w - 3)),$((h - 1)) $r,$r" -blur 0x3 \)
+    -compose over -composite
+    \( -size "${iw}x${ih}" gradient:"$top-$bottom"
+       \( -size "${iw}x${ih}" xc:black -fill white
+          -draw "roundrectangle 0,0 $((iw - 1)),$((ih - 1)) $r,$r" \)
+       -alpha off -compose copy_opacity -composite
+       -channel A -evaluate multiply "$op" +channel \)
+    -geometry +4+4 -compose over -composite
+    -fill none -stroke 'rgba(255,255,255,0.22)' -strokewidth 1
+    -draw "roundrectangle 7,7 $((w - 8)),$((h - 8)) $((r - 3)),$((r - 3))"
+    -fill none -stroke "$border" -strokewidth 2
+    -draw "roundrectangle 5,5 $((w - 6)),$((h - 6)) $((r - 1)),$((r - 1))" -stroke none)
 }
 
-# caption_args SIZE COLOUR TEXT [GRAVITY] [DX DY]: annotate arguments with a
-# one-pixel shadow, for use inside a convert command.
-caption_into() {
-  # caption_into IN OUT SIZE COLOUR TEXT GRAVITY DX DY SHADOW
-  local in=$1 out=$2 size=$3 col=$4 text=$5 grav=${6:-center} dx=${7:-0} dy=${8:-0}
-  local sh=${9:-rgba(12,14,32,0.7)}
-  convert "$in" -font "$(font_jp)" -pointsize "$size" -gravity "$grav" \
-    -fill "$sh" -annotate "+$((dx + 1))+$((dy + 2))" "$text" \
-    -fill "$col" -annotate "+$dx+$dy" "$text" "${PNG_FLAGS[@]}" "$out"
+# panel OUT W H R TOP BOTTOM BORDER OPACITY: the window of panel_args.
+panel() {
+  local out=$1; shift
+  panel_args "$@"
+  convert "${PANEL[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
+}
+
+# caption_args SIZE COLOUR TEXT [GRAVITY DX DY SHADOW]: sets CAPTION to the
+# annotate arguments of a caption in the Gothic face with a soft shadow.
+caption_args() {
+  local size=$1 col=$2 text=$3 grav=${4:-center} dx=${5:-0} dy=${6:-0}
+  local sh=${7:-rgba(12,14,32,0.7)}
+  CAPTION=(-font "$(font_jp)" -pointsize "$size" -gravity "$grav"
+    -fill "$sh" -annotate "$(printf '%+d%+d' $((dx + 1)) $((dy + 2)))" "$text"
+    -fill "$col" -annotate "$(printf '%+d%+d' "$dx" "$dy")" "$text" -gravity northwest)
 }
 
 # button OUT W H STATE TEXT [SIZE]
@@ -89,21 +89,18 @@ caption_into() {
 # caption, gold border), off (faded), on (gold body, ink caption: a lit toggle).
 button() {
   local out=$1 w=$2 h=$3 state=$4 text=$5 size=${6:-0}
-  local r=$(((h - 8) / 2)) top bottom border col op=1
+  local r=$(((h - 8) / 2)) top bottom border col op=1 sh='rgba(12,14,32,0.7)'
   (( r > 14 )) && r=14
   (( size > 0 )) || size=$(((h - 8) * 55 / 100))
   case $state in
     normal) top=$INDIGO; bottom=$NIGHT; border=$LAVENDER; col=$CREAM ;;
     hover)  top='#f7b7c6'; bottom='#d9708f'; border=$GOLD; col='#ffffff' ;;
     off)    top='#4a4d66'; bottom='#33354a'; border='#6d6f88'; col='#9a9cb0'; op=0.75 ;;
-    on)     top='#ffe3a0'; bottom=$GOLD; border='#ffffff'; col=$INK ;;
+    on)     top='#ffe3a0'; bottom=$GOLD; border='#ffffff'; col=$INK; sh='rgba(255,255,255,0.6)' ;;
   esac
-  local tmp; tmp=$(mktemp --suffix=.miff)
-  panel "$tmp.png" "$w" "$h" "$r" "$top" "$bottom" "$border" "$op"
-  local sh='rgba(12,14,32,0.7)'
-  [[ $state == on ]] && sh='rgba(255,255,255,0.6)'
-  caption_into "$tmp.png" "PNG32:$out" "$size" "$col" "$text" center 0 -1 "$sh"
-  rm -f "$tmp" "$tmp.png"
+  panel_args "$w" "$h" "$r" "$top" "$bottom" "$border" "$op"
+  caption_args "$size" "$col" "$text" center 0 -1 "$sh"
+  convert "${PANEL[@]}" "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # highlight OUT W H: a translucent gold overlay with a glowing border, drawn
@@ -136,8 +133,8 @@ label() {
   local out=$1 w=$2 h=$3 size=$4 col=$5 text=$6 grav=${7:-center}
   local sh='rgba(12,14,32,0.75)'
   [[ $col == "$INK" ]] && sh='rgba(255,255,255,0.6)'
-  convert -size "${w}x${h}" xc:none miff:- |
-    caption_into miff:- "PNG32:$out" "$size" "$col" "$text" "$grav" 0 0 "$sh"
+  caption_args "$size" "$col" "$text" "$grav" 0 0 "$sh"
+  convert -size "${w}x${h}" xc:none "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # blank OUT: the 1 x 1 transparent picture of lines whose picture is set at run time.
@@ -457,17 +454,17 @@ title_logo() {
       -draw "path 'M 320,128 L 330,140 L 320,152 L 310,140 Z'" \
       "${PNG_FLAGS[@]}" "PNG32:$out"
   else
-    convert -size 420x48 xc:none miff:- |
-      caption_into miff:- "PNG32:$out" 28 "$CREAM" '― 灯台の見える町で ―' center 0 0
+    caption_args 28 "$CREAM" '― 灯台の見える町で ―' center 0 0
+    convert -size 420x48 xc:none "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
   fi
 }
 
 # menu_text OUT W H TEXT: a title menu entry (caption with a small diamond).
 menu_text() {
   local out=$1 w=$2 h=$3 text=$4
+  caption_args 26 "$CREAM" "$text" west 34 0
   convert -size "${w}x${h}" xc:none -fill "$GOLD" \
-    -draw "path 'M 10,$((h / 2)) L 16,$((h / 2 - 6)) L 22,$((h / 2)) L 16,$((h / 2 + 6)) Z'" miff:- |
-    caption_into miff:- "PNG32:$out" 26 "$CREAM" "$text" west 34 0
+    -draw "path 'M 10,$((h / 2)) L 16,$((h / 2 - 6)) L 22,$((h / 2)) L 16,$((h / 2 + 6)) Z'" "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # halo OUT W H: the hover light of a title menu entry.
@@ -483,11 +480,11 @@ halo() {
 # nameplate OUT TEXT COLOUR: the plate of a speaker's name.
 nameplate() {
   local out=$1 text=$2 col=$3
+  caption_args 22 "$CREAM" "$text" center 6 -2
   convert -size 200x44 xc:none \
     -fill 'rgba(12,14,32,0.45)' -draw "roundrectangle 6,8 197,43 16,16" -blur 0x2 \
     -fill "$NIGHT" -stroke "$col" -strokewidth 2 -draw "roundrectangle 3,3 194,38 16,16" \
-    -stroke none -fill "$col" -draw "roundrectangle 10,10 16,31 3,3" miff:- |
-    caption_into miff:- "PNG32:$out" 22 "$CREAM" "$text" center 6 -2
+    -stroke none -fill "$col" -draw "roundrectangle 10,10 16,31 3,3" "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # wait_cursor OUT: a small feather of light, 27 x 36.
@@ -522,10 +519,10 @@ glyph() {
 # band OUT W H COLOUR TEXT SIZE: a ribbon across a chapter card.
 band() {
   local out=$1 w=$2 h=$3 col=$4 text=$5 size=$6
+  caption_args "$size" "$CREAM" "$text" center 0 0
   convert -size "${w}x${h}" xc:none -fill "$col" \
     -draw "path 'M 0,0 L $w,0 L $((w - 20)),$((h / 2)) L $w,$h L 0,$h L 20,$((h / 2)) Z'" \
-    -fill 'rgba(255,255,255,0.5)' -draw "rectangle 24,4 $((w - 24)),5 rectangle 24,$((h - 6)) $((w - 24)),$((h - 5))" miff:- |
-    caption_into miff:- "PNG32:$out" "$size" "$CREAM" "$text" center 0 0
+    -fill 'rgba(255,255,255,0.5)' -draw "rectangle 24,4 $((w - 24)),5 rectangle 24,$((h - 6)) $((w - 24)),$((h - 5))" "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # tinted OUT COLOUR PERCENT FUNCTION ARGS...: another picture, tinted (evening light).
@@ -585,11 +582,11 @@ event_studio() {
     -seed 4 -attenuate 0.1 +noise Gaussian "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
-# photo_chip OUT: an old photograph of the lighthouse festival, 400 x 300 RGBA.
+# photo_chip OUT SRC: an old photograph (of the picture SRC, the lighthouse
+# festival), 400 x 300 RGBA.
 photo_chip() {
   local out=$1
-  landscape ph.png 512 288 festival
-  convert ph.png -resize 360x216! -sepia-tone 55% -modulate 105,70 \
+  convert "$2" -resize 360x216! -sepia-tone 55% -modulate 105,70 \
     -bordercolor '#fbf4e4' -border 14x14 -gravity south -background '#fbf4e4' -splice 0x34 \
     -font "$(font_jp)" -pointsize 16 -fill '#7a6a58' -annotate +0+10 '灯台まつり' \
     -background none -rotate -3 \
@@ -626,8 +623,10 @@ thumb() {
 # the picker computes when it is dragged.
 hue_ring() {
   local out=$1
-  convert -size 300x300 xc: -fx 'mod(180 - atan2(j - 149.5, i - 149.5) * 180 / pi + 720, 360) / 360' \
-    -size 300x300 xc:white -size 300x300 xc:gray50 -set colorspace HSL -combine -colorspace sRGB \
+  # the hue field is computed at half size and enlarged as RGB, which is smooth
+  convert -size 150x150 xc: -fx 'mod(180 - atan2(j - 74.5, i - 74.5) * 180 / pi + 720, 360) / 360' \
+    -size 150x150 xc:white -size 150x150 xc:gray50 -set colorspace HSL -combine -colorspace sRGB \
+    -resize 300x300! \
     \( -size 300x300 xc:black -fill white -draw 'circle 150,150 150,2' \
        -fill black -draw 'circle 150,150 150,38' \) -alpha off -compose copy_opacity -composite \
     -fill none -stroke 'rgba(255,246,230,0.9)' -strokewidth 2 \
@@ -648,11 +647,10 @@ check_mark() {
     -draw "path 'M 7,14 L 12,20 L 22,7'" "${PNG_FLAGS[@]}" "PNG32:$1"
 }
 
-# screen_base W H SCENE: the blurred, darkened backdrop of the system screens
-# (file, settings, extras, backlog) into base.png; ARGS after SCENE unused.
+# screen_base SRC: the blurred, darkened backdrop of the system screens into
+# base.png, made from another picture of the build.
 screen_base() {
-  landscape land.png 1024 576 "$1"
-  convert land.png -resize 25% -blur 0x1.5 -resize 1024x576! -fill "$NIGHT" -colorize 55% \
+  convert "$1" -resize 256x144! -blur 0x1.5 -resize 1024x576! -blur 0x1.5 -resize 1024x576! -fill "$NIGHT" -colorize 55% \
     \( -size 1024x576 xc:none -fill 'rgba(255,255,255,0.05)' \
        -draw "$(for ((k = -600; k < 1024; k += 48)); do printf 'polygon %d,0 %d,0 %d,576 %d,576 ' $k $((k + 16)) $((k + 592)) $((k + 576)); done)" \) \
     -compose over -composite base.png
@@ -692,11 +690,12 @@ add_ctext() {
 
 # --- system screens ------------------------------------------------------------
 
-# file_screen OUT: the save/load screen's backdrop with its ten slot boxes,
-# nine page tabs and three buttons painted in (positions as in layouts/file.txt).
+# file_screen OUT SRC: the save/load screen's backdrop (from the picture SRC)
+# with its ten slot boxes, nine page tabs and three buttons painted in
+# (positions as in layouts/file.txt).
 file_screen() {
   local out=$1 mvg="" k c r x y args=()
-  screen_base dusk
+  screen_base "$2"
   for ((k = 0; k < 10; k++)); do
     c=$((k / 5)); r=$((k % 5)); x=$((40 + c * 480)); y=$((78 + r * 92))
     mvg+="$(mvg_box $x $y 464 86) fill rgba(8,10,24,0.9) stroke rgba(185,172,236,0.5) stroke-width 1 rectangle $((x + 9)),$((y + 8)) $((x + 135)),$((y + 78)) stroke none "
@@ -757,9 +756,9 @@ speaker() {
     "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
-# cfg_screen OUT: the settings screen's backdrop.
+# cfg_screen OUT SRC: the settings screen's backdrop, from the picture SRC.
 cfg_screen() {
-  screen_base night
+  screen_base "$2"
   convert base.png -fill "$GOLD" -draw "rectangle 24,64 1000,65" "${PNG_FLAGS[@]}" "PNG24:$1"
 }
 
@@ -840,9 +839,10 @@ cfg_panel() {
     "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
-# extra_screen OUT: the extras screens' backdrop with the menu panel on the left.
+# extra_screen OUT SRC: the extras screens' backdrop (from the picture SRC)
+# with the menu panel on the left.
 extra_screen() {
-  screen_base sunset
+  screen_base "$2"
   panel menu.png 232 460 18 "$INDIGO" "$NIGHT" "$LAVENDER" 0.9
   convert base.png menu.png -geometry +16+64 -composite \
     -fill "$GOLD" -draw "rectangle 270,58 1000,59" "${PNG_FLAGS[@]}" "PNG24:$1"
@@ -859,12 +859,11 @@ thumb_frame() {
     "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
-# thumbnail OUT SRC W H: a picture made by a recipe in this build, reduced.
-# SRC is a picture function and its arguments, e.g. "event_sunset".
+# thumbnail OUT W H SRC: another picture of the build (@DEST in a recipe),
+# reduced and framed.
 thumbnail() {
-  local out=$1 w=$2 h=$3; shift 3
-  "$1" full.png "${@:2}"
-  convert full.png -resize "${w}x${h}^" -gravity center -extent "${w}x${h}" \
+  local out=$1 w=$2 h=$3 src=$4
+  convert "$src" -resize "${w}x${h}^" -gravity center -extent "${w}x${h}" \
     -fill none -stroke "$CREAM" -strokewidth 2 -draw "rectangle 0,0 $((w - 1)),$((h - 1))" \
     "${PNG_FLAGS[@]}" "PNG24:$out"
 }
@@ -877,14 +876,13 @@ card_scenery() {
     -channel A -evaluate multiply 0.55 +channel "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
-# interval_screen OUT: shown while a saved game is loaded.
+# interval_screen OUT SRC: shown while a saved game is loaded; a night scene
+# (the picture SRC), dimmed, with a glow round the lighthouse's light.
 interval_screen() {
   local args=()
-  landscape land.png 1024 576 night
   add_text args 30 "$CREAM" 700 500 "読み込み中…"
-  convert land.png -fill "$NIGHT" -colorize 35% \
-    -draw "$(lighthouse_mvg 120 540 120 '#d8d2e8' '#8a6aa8')" \
-    \( -size 420x420 radial-gradient:'rgba(255,240,190,0.55)'-none \) -geometry -90+130 -compose screen -composite \
+  convert "$2" -resize 1024x576! -fill "$NIGHT" -colorize 35% \
+    \( -size 520x520 radial-gradient:'rgba(255,240,190,0.45)'-none \) -geometry +500+60 -compose screen -composite \
     -compose over -font "$(font_jp)" -gravity northwest "${args[@]}" "${PNG_FLAGS[@]}" "PNG24:$1"
 }
 
@@ -954,11 +952,11 @@ chibi() {
     head.png -geometry +0+0 -composite "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
-# sd_base OUT SCENE [CHIBI X Y]...: an SD animation's 640 x 388 scene; chibis
-# are picture recipes drawn by their functions beforehand (ha, ha_smile, hb, hb_smile).
+# sd_base OUT SRC [CHIBI X Y]...: an SD animation's 640 x 388 scene made of
+# the picture SRC and chibis (ha, ha_smile, hb, hb_smile) standing on it.
 sd_base() {
-  local out=$1 scene=$2; shift 2
-  landscape sdland.png 640 388 "$scene"
+  local out=$1; shift
+  convert "$1" -resize 640x388! sdland.png; shift
   local args=() who x y
   while (($# >= 3)); do
     who=$1 x=$2 y=$3; shift 3
@@ -973,13 +971,18 @@ sd_base() {
   convert sdland.png "${args[@]}" "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
+# resized OUT SRC W H: another picture of the build, resized (opaque).
+resized() {
+  convert "$2" -resize "$3x$4!" "${PNG_FLAGS[@]}" "PNG24:$1"
+}
+
 # sign OUT W H TEXT: a hanging sign board.
 sign() {
   local out=$1 w=$2 h=$3 text=$4
+  caption_args $(((h - 24) * 50 / 100)) '#5a3a2a' "$text" center 0 8 'rgba(255,255,255,0.6)'
   convert -size "${w}x${h}" xc:none -stroke '#6a4a3a' -strokewidth 3 \
     -draw "line $((w / 4)),0 $((w / 4)),20 line $((w * 3 / 4)),0 $((w * 3 / 4)),20" \
-    -fill '#f3dfc0' -draw "roundrectangle 4,18 $((w - 5)),$((h - 5)) 10,10" miff:- |
-    caption_into miff:- "PNG32:$out" $(((h - 24) * 50 / 100)) '#5a3a2a' "$text" center 0 8 'rgba(255,255,255,0.6)'
+    -fill '#f3dfc0' -draw "roundrectangle 4,18 $((w - 5)),$((h - 5)) 10,10" "${CAPTION[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
 # run as a script: bash lib.sh FUNCTION OUT ARGS...
