@@ -740,9 +740,9 @@ log_screen() {
   mvg+="fill $CREAM polygon 962,104 972,92 982,104 polygon 962,96 972,84 982,96 polygon 962,150 972,138 982,150 "
   mvg+="polygon 962,474 972,486 982,474 polygon 962,524 972,536 982,524 polygon 962,532 972,544 982,532 "
   mvg+="fill rgba(12,14,32,0.8) stroke rgba(185,172,236,0.7) roundrectangle 912,180 924,450 6,6 stroke none "
-  add_text args 30 "$CREAM" 40 14 "バックログ"
+  add_text args 30 "$CREAM" 700 14 "バックログ"
   convert -size 1024x576 xc:'rgba(16,18,44,0.86)' -draw "$mvg" \
-    -fill "$GOLD" -draw "rectangle 40,60 600,61" \
+    -fill "$GOLD" -draw "rectangle 620,60 930,61" \
     -font "$(font_jp)" -gravity northwest "${args[@]}" "${PNG_FLAGS[@]}" "PNG32:$out"
 }
 
@@ -817,10 +817,10 @@ cfg_panel() {
       local names=(ヒロインＡ ヒロインＢ ヒロインＣ ヒロインＤ 主人公 キャラＡ キャラＢ キャラＣ キャラＤ キャラＥ キャラＦ キャラＧ キャラＨ その他)
       add_text args 22 "$GOLD" 20 12 "キャラクター別音量"
       for ((k = 0; k < 14; k++)); do
-        x=$((20 + 488 * (k / 7))); y=$((52 + 52 * (k % 7)))
+        x=$((20 + 476 * (k / 7))); y=$((52 + 52 * (k % 7)))
         add_text args 17 "$CREAM" "$x" $((y + 5)) "${names[k]}"
-        mvg+="$(mvg_track $((x + 150)) $((y + 3)) 200 24) $(mvg_choice $((x + 370)) $y) "
-        add_ctext args 15 "$CREAM" $((x + 425)) $((y + 15)) "試聴" "$w" "$h"
+        mvg+="$(mvg_track $((x + 140)) $((y + 3)) 180 24) $(mvg_choice $((x + 336)) $y) "
+        add_ctext args 15 "$CREAM" $((x + 391)) $((y + 15)) "試聴" "$w" "$h"
       done ;;
     text)
       w=976; h=448
