@@ -7,4 +7,7 @@ if [[ $# -ne 3 ]]; then
   echo "usage: bash demo/art/build.sh TOOL STAGE CACHE" >&2
   exit 2
 fi
-exec python3 "$(dirname "${BASH_SOURCE[0]}")/art.py" "$@"
+# The system's own interpreter when there is one: it starts faster than a shim.
+py=python3
+[[ -x /usr/bin/python3 ]] && py=/usr/bin/python3
+exec "$py" "$(dirname "${BASH_SOURCE[0]}")/art.py" "$@"

@@ -359,12 +359,13 @@ figure() {
     -draw "fill $hair $back" \
     -draw "fill $SKIN stroke $SKINLINE stroke-width 2 rectangle 172,560 190,770 rectangle 210,560 228,770" \
     -draw "fill #4a3a5a ellipse 178,776 20,10 0,360 ellipse 222,776 20,10 0,360" \
-    -draw "fill $SKIN stroke $SKINLINE stroke-width 2 path 'M 150,306 L 122,470 L 138,474 L 166,312 Z' path 'M 250,306 L 278,470 L 262,474 L 234,312 Z'" \
-    -draw "fill $SKIN stroke $SKINLINE stroke-width 2 circle 128,478 128,492 circle 272,478 272,492" \
     -draw "fill $SKIN stroke none rectangle 186,236 214,296" \
     -draw "fill $dress stroke $line stroke-width 2 path 'M 156,292 C 180,282 220,282 244,292 L 262,420 C 290,500 306,560 310,600 C 240,622 160,622 90,600 C 96,560 112,500 138,420 Z'" \
     -draw "fill rgba(255,255,255,0.18) stroke none path 'M 170,300 L 186,300 L 160,600 L 120,596 Z'" \
     -draw "fill rgba(20,10,40,0.18) stroke none path 'M 230,300 L 244,296 L 306,598 L 262,608 Z'" \
+    -draw "fill $SKIN stroke $SKINLINE stroke-width 2 path 'M 146,318 L 118,468 L 134,472 L 162,324 Z' path 'M 254,318 L 282,468 L 266,472 L 238,324 Z'" \
+    -draw "fill $SKIN stroke $SKINLINE stroke-width 2 circle 126,478 126,491 circle 274,478 274,491" \
+    -draw "fill $dress stroke $line stroke-width 2 path 'M 158,292 C 138,296 132,316 134,352 L 164,356 Z' path 'M 242,292 C 262,296 268,316 266,352 L 236,356 Z'" \
     -draw "fill white stroke $line stroke-width 2 path 'M 170,288 L 200,318 L 230,288 L 216,284 L 200,300 L 184,284 Z'" \
     -draw "fill $ROSE stroke $line stroke-width 1 path 'M 200,318 L 184,334 L 190,340 L 200,326 L 210,340 L 216,334 Z' circle 200,320 200,325" \
     -draw "fill $SKIN stroke $SKINLINE stroke-width 2 ellipse 200,180 74,82 0,360" \
