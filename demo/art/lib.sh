@@ -575,11 +575,11 @@ event_studio() {
     -fill '#3d3340' -draw "rectangle 900,200 908,470 line 904,470 870,560 line 904,470 940,560" \
     -draw "polygon 870,120 940,120 960,200 850,200" \
     -fill 'rgba(255,255,240,0.8)' -draw "ellipse 905,185 40,10 0,360" \
-    fig2.png -geometry +560-30 -composite \
-    -fill '#2a2a33' -stroke '#111118' -strokewidth 2 -draw "roundrectangle 736,372 848,436 10,10" \
-    -fill '#55556a' -draw "circle 792,404 792,380" -fill '#9ad0ff' -draw "circle 792,404 792,392" \
-    -fill '#2a2a33' -draw "rectangle 752,362 780,374" -stroke none -fill "$SKIN" \
-    -draw "circle 736,420 736,434 circle 848,420 848,434" \
+    fig2.png -geometry +560+30 -composite \
+    -fill '#2a2a33' -stroke '#111118' -strokewidth 2 -draw "roundrectangle 736,432 848,496 10,10" \
+    -fill '#55556a' -draw "circle 792,464 792,440" -fill '#9ad0ff' -draw "circle 792,464 792,452" \
+    -fill '#2a2a33' -draw "rectangle 752,422 780,434" -stroke none -fill "$SKIN" \
+    -draw "circle 736,480 736,494 circle 848,480 848,494" \
     -seed 4 -attenuate 0.1 +noise Gaussian "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
