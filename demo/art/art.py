@@ -47,7 +47,8 @@ class BuildError(Exception):
 
 def read_kit():
     """Splits lib.sh into its functions; returns (preamble, {name: body})."""
-    text = open(os.path.join(ART, "lib.sh"), encoding="utf-8").read()
+    with open(os.path.join(ART, "lib.sh"), encoding="utf-8") as f:
+        text = f.read()
     funcs = {}
     pattern = re.compile(r"^([a-z_][a-z0-9_]*)\(\) \{.*?^\}$", re.M | re.S)
     for m in pattern.finditer(text):
@@ -85,14 +86,16 @@ def expand_braces(dest):
     return out
 
 
-def read_recipes(funcs):
+def read_recipes(funcs, folder=None):
     recipes = []  # (dests, words, where)
-    folder = os.path.join(ART, "pictures")
+    folder = folder or os.path.join(ART, "pictures")
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".txt"):
             continue
         path = os.path.join(folder, name)
-        for no, line in enumerate(open(path, encoding="utf-8"), 1):
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        for no, line in enumerate(lines, 1):
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
@@ -220,6 +223,11 @@ def build_pictures(tool, stage, cache):
                     if f.exception():
                         pool.shutdown(wait=True, cancel_futures=True)
                         raise f.exception()
+    # pictures no recipe asks for any more leave the cache
+    wanted = {keys[i] + ".png" for i in range(len(recipes))}
+    for name in os.listdir(store):
+        if name not in wanted:
+            os.remove(os.path.join(store, name))
     made = {}
     for i, (dests, _, _) in enumerate(recipes):
         for d in dests:
@@ -250,7 +258,9 @@ class Layout:
         self.copyto = []  # (first, last, [folders])
         self.subfolder = []  # (first, last, folder): where those lines' pictures lie
         self.rows = {}  # line -> (note, kind, x, y, w, h, picture)
-        for no, raw in enumerate(open(path, encoding="utf-8"), 1):
+        with open(path, encoding="utf-8") as f:
+            raws = f.read().splitlines()
+        for no, raw in enumerate(raws, 1):
             line = raw.split("#", 1)[0].strip() if not raw.lstrip().startswith("#") else ""
             if not line:
                 continue
@@ -338,7 +348,8 @@ class Layout:
 
     def check(self, stage):
         """Reads the written table back as the game does and checks each line."""
-        data = open(os.path.join(stage, self.table), "rb").read()
+        with open(os.path.join(stage, self.table), "rb") as f:
+            data = f.read()
         if b"\r" in data:
             raise BuildError(f"{self.table}: CR in a table")
         rows = [l for l in data.split(b"\n") if any(0x20 <= c <= 0x7E or c >= 0x81 for c in l)]
@@ -398,7 +409,8 @@ def build_tables(stage):
 def preview(stage, table, lines, out, base="#000000"):
     """Draws chosen sprite lines of a staged layout table into one picture,
     the way the screen shows them, to look at a screen without the game."""
-    data = open(os.path.join(stage, table), "rb").read()
+    with open(os.path.join(stage, table), "rb") as f:
+        data = f.read()
     rows = [l for l in data.split(b"\n") if any(0x20 <= c <= 0x7E or c >= 0x81 for c in l)]
     folder = os.path.join(stage, os.path.dirname(table))
     wanted = set()
