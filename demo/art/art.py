@@ -116,10 +116,16 @@ def read_recipes(funcs, folder=None):
 
 
 def recipe_key(words, preamble, funcs, version):
+    """The cache key of a recipe. Functions count when the recipe calls them
+    or names them among its arguments (`tinted ... figure ...` draws a figure)."""
     h = hashlib.sha256()
     h.update(version.encode())
     h.update(preamble.encode())
-    for f in reached(funcs, words[0]):
+    used = set()
+    for w in words:
+        if w in funcs:
+            used.update(reached(funcs, w))
+    for f in sorted(used):
         h.update(funcs[f].encode())
     h.update("\0".join(words).encode())
     return h.hexdigest()[:32]

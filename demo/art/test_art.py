@@ -162,19 +162,24 @@ class RecipeTest(unittest.TestCase):
             self.assertIn(want, str(err.exception))
 
     def test_keys_follow_the_functions_reached(self):
-        words = ["box", "1"]
-        base = art.recipe_key(words, "", FUNCS, "v")
-        cases = [
-            ("the recipe's words", art.recipe_key(["box", "2"], "", FUNCS, "v"), True),
-            ("a function it calls", art.recipe_key(words, "", dict(FUNCS, helper="helper() {\n  x\n}"), "v"), True),
-            ("the palette", art.recipe_key(words, "RED=1", FUNCS, "v"), True),
-            ("the ImageMagick version", art.recipe_key(words, "", FUNCS, "w"), True),
-            ("a function it never reaches", art.recipe_key(words, "", dict(FUNCS, other="other() {\n  y\n}"), "v"), False),
-        ]
-        for name, key, differs in cases:
-            with self.subTest(name):
-                self.assertEqual(key != base, differs)
+        def key(words=("box", "1"), preamble="", version="v", **changed):
+            funcs = dict(FUNCS)
+            funcs.update({f: f"{f}() {{\n  {body}\n}}" for f, body in changed.items()})
+            return art.recipe_key(list(words), preamble, funcs, version)
 
+        named = ("box", "other", "1")  # `tinted COLOUR PCT figure ...` draws a figure
+        cases = [
+            # (what changes, key after the change, key before, whether it must differ)
+            ("the recipe's words", key(("box", "2")), key(), True),
+            ("a function it calls", key(helper="x"), key(), True),
+            ("the palette", key(preamble="RED=1"), key(), True),
+            ("the ImageMagick version", key(version="w"), key(), True),
+            ("a function it never reaches", key(other="y"), key(), False),
+            ("a function named among its arguments", key(named, other="y"), key(named), True),
+        ]
+        for name, after, before, differs in cases:
+            with self.subTest(name):
+                self.assertEqual(after != before, differs)
 
 if __name__ == "__main__":
     unittest.main()
