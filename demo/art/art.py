@@ -45,15 +45,21 @@ class BuildError(Exception):
 
 # --- the drawing kit ------------------------------------------------------------
 
-def read_kit():
+def read_kit(text=None):
     """Splits lib.sh into its functions; returns (preamble, {name: body})."""
-    with open(os.path.join(ART, "lib.sh"), encoding="utf-8") as f:
-        text = f.read()
+    if text is None:
+        with open(os.path.join(ART, "lib.sh"), encoding="utf-8") as f:
+            text = f.read()
     funcs = {}
-    pattern = re.compile(r"^([a-z_][a-z0-9_]*)\(\) \{.*?^\}$", re.M | re.S)
+    # a function ends at the end of its first line when that line closes it
+    # (`blank() { ...; }`), else at the first line that is a lone "}"
+    pattern = re.compile(r"^([a-z_][a-z0-9_]*)\(\) \{(?:[^\n]*\}[ \t]*$|.*?^\}$)", re.M | re.S)
     for m in pattern.finditer(text):
         funcs[m.group(1)] = m.group(0)
-    preamble = pattern.sub("", text)
+    # what lies between the functions (the palette, the flags) counts without
+    # its comments, so that rewording a comment redraws nothing
+    rest = pattern.sub("", text).splitlines()
+    preamble = "\n".join(l for l in rest if l.strip() and not l.lstrip().startswith("#"))
     return preamble, funcs
 
 

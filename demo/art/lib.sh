@@ -669,9 +669,9 @@ mvg_track() {
     "$1" $(($2 + $4 / 2 - 5)) $(($1 + $3 - 1)) $(($2 + $4 / 2 + 5))
 }
 
-# text_list SIZE COLOUR GRAVITY [X Y TEXT]...: annotate arguments for convert.
-# Use: convert ... $(...) is unsafe with blanks, so callers build arrays:
-#   args=(); add_text args SIZE COLOUR X Y TEXT
+# add_text ARRAY SIZE COLOUR X Y TEXT: appends to the array ARRAY the annotate
+# arguments of a caption with its top left at (X, Y) (gravity northwest) and a
+# soft shadow; captions hold blanks, so they travel in arrays, not in strings.
 add_text() {
   local -n arr=$1
   arr+=(-pointsize "$2" -fill 'rgba(12,14,32,0.7)' -annotate "+$(($4 + 1))+$(($5 + 2))" "$6"

@@ -148,6 +148,15 @@ class RecipeTest(unittest.TestCase):
                         self.read(text)
                     self.assertIn(want, str(err.exception))
 
+    def test_kit_is_split_into_functions(self):
+        kit = ("# a comment\nRED=1\none() { echo 1; }\nFLAGS=(-strip)\n"
+               "two() {\n  one\n}\n# another comment\n")
+        preamble, funcs = art.read_kit(kit)
+        self.assertEqual(sorted(funcs), ["one", "two"])
+        self.assertEqual(funcs["one"], "one() { echo 1; }")
+        self.assertEqual(preamble, "RED=1\nFLAGS=(-strip)")
+        self.assertEqual(art.reached(funcs, "two"), ["one", "two"])
+
     def test_references(self):
         recipes = self.read("A/a.png box 1\nB/b.png box @A/a.png\n")
         keys, deps = art.plan_keys(recipes, "", FUNCS, "v")
