@@ -189,13 +189,7 @@ done
 
 # The pictures and their tables, drawn while the sounds are made.
 art_status=0
-have_art=1
-if [[ -f $demo/art/build.sh ]]; then
-  bash "$demo/art/build.sh" "$tool" "$stage" "$cache/art" >"$cache/work/art.log" 2>&1 || art_status=$?
-else
-  say "no pictures yet (demo/art/build.sh is missing)"
-  have_art=0
-fi
+bash "$demo/art/build.sh" "$tool" "$stage" "$cache/art" >"$cache/work/art.log" 2>&1 || art_status=$?
 say "pictures drawn (${SECONDS}s)"
 wait_all
 say "sounds and movie made (${SECONDS}s)"
@@ -278,11 +272,7 @@ stamp=$( (
 ) | sha256sum | cut -c1-64)
 if [[ $(cat "$cache/checked" 2>/dev/null) != "$stamp" ]]; then
   rm -f "$cache/checked"
-  if ((have_art)); then
-    python3 "$demo/check.py" "$tool" "$out" || fail "the game folder $out fails its checks"
-  else
-    python3 "$demo/check.py" --keep-going "$tool" "$out" || say "the game folder $out is incomplete without pictures"
-  fi
+  python3 "$demo/check.py" "$tool" "$out" || fail "the game folder $out fails its checks"
   echo "$stamp" >"$cache/checked"
 fi
 cp "$cache/work/files" "$cache/files"

@@ -112,15 +112,17 @@ def has_member(path):
     return path.lower() in members
 
 
+tables = {}  # lower-case path -> rows
+
+
 def table(path):
     """Rows of a table as the game reads it (cells decoded from Shift-JIS)."""
-    if not (has_member(path) if "|" in path else os.path.isfile(os.path.join(OUT, path))):
-        fail(f"table {path} is missing")
-    raw = tool("table", "dump", path, binary=True)
-    rows = []
-    for line in raw.split(b"\n")[:-1]:
-        rows.append([unescape(cell) for cell in line.split(b"\t")])
-    return rows
+    if path.lower() not in tables:
+        if not (has_member(path) if "|" in path else os.path.isfile(os.path.join(OUT, path))):
+            fail(f"table {path} is missing")
+        raw = tool("table", "dump", path, binary=True)
+        tables[path.lower()] = [[unescape(cell) for cell in line.split(b"\t")] for line in raw.split(b"\n")[:-1]]
+    return tables[path.lower()]
 
 
 # --- pictures and sounds ---------------------------------------------------
@@ -407,7 +409,13 @@ def scenario_resources(walks, cast_names, voice_codes):
     return seen
 
 
+movies_checked = set()
+
+
 def check_movie(path):
+    if path in movies_checked:
+        return
+    movies_checked.add(path)
     full = os.path.join(OUT, path)
     if not os.path.isfile(full):
         fail(f"movie {path} is missing")
@@ -431,6 +439,13 @@ def check_folder():
     if os.path.islink(os.path.join(OUT, "velmora")) or not os.access(os.path.join(OUT, "velmora"), os.X_OK):
         fail("velmora must be an executable copy of the program, not a link")
     list_archives()
+    # Everything the archives hold is read once up front, two tools at a time:
+    # every table, every picture (masks as masks) and every sound.
+    run_parallel(table, sorted(path for key, path in members.items() if key.endswith((".csv", ".cpc"))))
+    prefetch_pictures([p for k, p in members.items() if k.endswith(".png") and not k.startswith("adv/mask.pak|")])
+    prefetch_pictures([p for k, p in members.items() if k.endswith(".png") and k.startswith("adv/mask.pak|")],
+                      mask=True)
+    prefetch_sounds([p for k, p in members.items() if k.endswith((".wav", ".ogg"))])
 
     cast = data_list("cast")
     cast_codes = {c[0] for c in cast}
