@@ -18,7 +18,8 @@ namespace velmora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "decode RESOURCEPATH OUT.png [--mask] [--filter NAME] [--half] | encode IN.png OUT.{png,rle,hse,mgf,ig2,bmp} | "
+    "decode RESOURCEPATH OUT.png [--mask] [--filter NAME] [--half] | size [--mask] RESOURCEPATH... | encode IN.png "
+    "OUT.{png,rle,hse,mgf,ig2,bmp} | "
     "text TEXT OUT.png [--cell WxH] [--face NAME]";
 
 int Usage() { return ToolError(2, std::string("usage: velmora-tool pic ") + kUsage); }
@@ -59,6 +60,25 @@ int PicDecode(int argc, char** argv) {
   if (!picture) return ToolError(1, "pic decode: no picture: " + source);
   if (!WriteOutput(out, EncodePngRgba(picture.get()))) return ToolError(1, "pic decode: cannot write '" + out + "'");
   return 0;
+}
+
+// Prepares each picture as decode does and prints its width and height;
+// stops at the first that cannot be prepared.
+int PicSize(int argc, char** argv) {
+  bool mask = false;
+  int first = 2;
+  if (first < argc && std::string(argv[first]) == "--mask") {
+    mask = true;
+    ++first;
+  }
+  if (first >= argc) return Usage();
+  for (int i = first; i < argc; ++i) {
+    std::string path = platform::Utf8ToSjis(argv[i]).value_or(argv[i]);
+    DibPtr picture = PreparePicture(path, mask, "", false);
+    if (!picture) return ToolError(1, std::string("pic size: no picture: ") + argv[i]);
+    std::printf("%d\t%d\t%s\n", DibWidth(picture.get()), DibHeight(picture.get()), argv[i]);
+  }
+  return std::fflush(stdout) == 0 ? 0 : ToolError(1, "pic size: write failed");
 }
 
 // A seed that looks random but is the same for the same picture.
@@ -146,6 +166,7 @@ int PicText(int argc, char** argv) {
 int RunPic(int argc, char** argv) {
   std::string verb = argc > 1 ? argv[1] : "";
   if (verb == "decode") return PicDecode(argc, argv);
+  if (verb == "size") return PicSize(argc, argv);
   if (verb == "encode") return PicEncode(argc, argv);
   if (verb == "text") return PicText(argc, argv);
   return Usage();

@@ -21,18 +21,26 @@ namespace velmora::tools {
 
 namespace {
 
-constexpr const char* kUsage = "decode RESOURCEPATH OUT.wav | play RESOURCEPATH OUT.wav MS [LOOPSTART LOOPEND]";
+constexpr const char* kUsage =
+    "decode RESOURCEPATH OUT.wav | info RESOURCEPATH... | play RESOURCEPATH OUT.wav MS [LOOPSTART LOOPEND]";
 
-int SndDecode(const std::string& path, const std::string& outPath) {
+// Decodes the whole resource at `path` (UTF-8) as the game's streams do.
+std::unique_ptr<ISoundStream> DecodeAll(const std::string& path, std::vector<char>& pcm) {
   std::string gamePath = path;
   if (auto sjis = platform::Utf8ToSjis(path)) gamePath = *sjis;
   std::unique_ptr<ISoundStream> stream = CreateSoundStream(gamePath);
-  if (!stream) return ToolError(1, "snd decode: cannot open or decode '" + path + "' (.wav or .ogg)");
-  std::vector<char> pcm;
+  if (!stream) return nullptr;
   std::vector<char> chunk(1 << 16);
   for (int got; (got = stream->Read(chunk.data(), static_cast<uint32_t>(chunk.size()))) > 0;) {
     pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + got);
   }
+  return stream;
+}
+
+int SndDecode(const std::string& path, const std::string& outPath) {
+  std::vector<char> pcm;
+  std::unique_ptr<ISoundStream> stream = DecodeAll(path, pcm);
+  if (!stream) return ToolError(1, "snd decode: cannot open or decode '" + path + "' (.wav or .ogg)");
   // The format as the stream reports it, in a 16-byte "fmt " chunk.
   const WaveFormatEx& f = stream->Format();
   std::string header = "RIFF";
@@ -53,6 +61,21 @@ int SndDecode(const std::string& path, const std::string& outPath) {
     return ToolError(1, "snd decode: cannot write '" + outPath + "'");
   }
   return 0;
+}
+
+// Decodes each resource whole and prints its length in sample frames, rate,
+// channels and bits per sample; stops at the first that does not decode.
+int SndInfo(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    std::vector<char> pcm;
+    std::unique_ptr<ISoundStream> stream = DecodeAll(argv[i], pcm);
+    if (!stream) return ToolError(1, std::string("snd info: cannot open or decode '") + argv[i] + "' (.wav or .ogg)");
+    const WaveFormatEx& f = stream->Format();
+    const size_t frames = f.nBlockAlign ? pcm.size() / f.nBlockAlign : 0;
+    std::printf("%zu\t%u\t%u\t%u\t%s\n", frames, static_cast<unsigned>(f.nSamplesPerSec),
+                static_cast<unsigned>(f.nChannels), static_cast<unsigned>(f.wBitsPerSample), argv[i]);
+  }
+  return std::fflush(stdout) == 0 ? 0 : ToolError(1, "snd info: write failed");
 }
 
 bool ParseCount(const char* text, uint32_t* value) {
@@ -98,6 +121,7 @@ int SndPlay(const std::string& path, const std::string& outPath, uint32_t ms, bo
 int RunSnd(int argc, char** argv) {
   const std::string verb = argc > 1 ? argv[1] : "";
   if (verb == "decode" && argc == 4) return SndDecode(argv[2], argv[3]);
+  if (verb == "info" && argc >= 3) return SndInfo(argc, argv);
   uint32_t ms = 0, loopStart = 0, loopEnd = 0;
   if (verb == "play" && argc == 5 && ParseCount(argv[4], &ms)) return SndPlay(argv[2], argv[3], ms, false, 0, 0);
   if (verb == "play" && argc == 7 && ParseCount(argv[4], &ms) && ParseCount(argv[5], &loopStart) &&

@@ -82,6 +82,27 @@ TEST(PicToolTest, DecodeOptions) {
   EXPECT_EQ(RunCommand({ToolPath(), "pic", "decode", dir / "p.png", dir / "n.png", "--filter", "mauve"}).exitCode, 2);
 }
 
+TEST(PicToolTest, SizeOfEachPictureAsTheGamePreparesIt) {
+  TempDir dir;
+  DibPtr wide = MakeDib32(5, 3, [](int, int) { return Bgra{1, 2, 3, 255}; });
+  std::vector<uint8_t> png = EncodePngRgba(wide.get());
+  WriteFile(dir / "src/a/wide.png", std::string(png.begin(), png.end()));
+  WriteFile(dir / "src/b.png", std::string(png.begin(), png.end()));
+  ASSERT_EQ(RunCommand({ToolPath(), "pak", "create", dir / "src", dir / "P.pak"}).exitCode, 0);
+
+  // Names inside an archive are found without regard to case, as the game finds them.
+  auto r = RunCommand({ToolPath(), "pic", "size", "--mask", "./P.pak|A|WIDE.png", "./P.pak|b.png"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "5\t3\t./P.pak|A|WIDE.png\n5\t3\t./P.pak|b.png\n");
+  // The first picture that is missing stops the list.
+  auto missing =
+      RunCommand({ToolPath(), "pic", "size", "./P.pak|b.png", "./P.pak|none.png", "./P.pak|b.png"}, dir.path());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "5\t3\t./P.pak|b.png\n");
+  EXPECT_NE(missing.err.find("none.png"), std::string::npos);
+  EXPECT_EQ(RunCommand({ToolPath(), "pic", "size"}).exitCode, 2);
+}
+
 TEST(PicToolTest, Text) {
   TempDir dir;
   // "あ" and "B" over two lines, in cells of 12 x 24.

@@ -53,6 +53,18 @@ TEST(SndTool, DecodesOggLikeOggdecFromInsideAnArchive) {
   EXPECT_EQ(test::ReadFile(dir / "w.wav"), wav);
 }
 
+TEST(SndTool, InfoGivesTheDecodedLengthAndFormat) {
+  test::TempDir dir;
+  test::WriteFile(dir / "mono.wav", test::MakeWav(1, 22050, 16, test::Pcm16(std::vector<int16_t>(1234, 7))));
+  test::WriteFile(dir / "stereo8.wav", test::MakeWav(2, 11025, 8, std::string(2 * 300, '\x80')));
+  auto r = RunCommand({ToolPath(), "snd", "info", dir / "mono.wav", dir / "stereo8.wav"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "1234\t22050\t1\t16\t" + dir / "mono.wav" + "\n300\t11025\t2\t8\t" + dir / "stereo8.wav" + "\n");
+  auto missing = RunCommand({ToolPath(), "snd", "info", dir / "none.ogg", dir / "mono.wav"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "");
+}
+
 TEST(SndTool, PlaysASoundWithItsLoopPointsIntoAWavFile) {
   test::TempDir dir;
   // 1 s of mono at 22.05 kHz whose samples count up: the mix shows where the
@@ -78,8 +90,8 @@ TEST(SndTool, PlaysASoundWithItsLoopPointsIntoAWavFile) {
 TEST(SndTool, ReportsBadArgumentsAndMissingSounds) {
   test::TempDir dir;
   const char* kUsage =
-      "velmora-tool: usage: velmora-tool snd decode RESOURCEPATH OUT.wav | play RESOURCEPATH OUT.wav MS [LOOPSTART "
-      "LOOPEND]\n";
+      "velmora-tool: usage: velmora-tool snd decode RESOURCEPATH OUT.wav | info RESOURCEPATH... | play RESOURCEPATH "
+      "OUT.wav MS [LOOPSTART LOOPEND]\n";
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -87,6 +99,7 @@ TEST(SndTool, ReportsBadArgumentsAndMissingSounds) {
   };
   const std::vector<Case> cases = {
       {{"snd", "play", "x.wav", "o.wav", "10", "5"}, 2, kUsage},
+      {{"snd", "info"}, 2, kUsage},
       {{"snd", "decode", dir / "none.ogg", dir / "o.wav"}, 1, nullptr},
   };
   for (const auto& c : cases) {
