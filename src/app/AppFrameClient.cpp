@@ -1,6 +1,5 @@
 #include "app/AppFrameClient.h"
 
-#include <cstdio>
 
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
@@ -9,6 +8,7 @@
 #include "platform/AudioDeviceNull.h"
 #include "platform/HeadlessSnapshot.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/Log.h"
 #include "platform/ScreenSize.h"
 
 namespace velmora {
@@ -76,7 +76,7 @@ void CAppFrameClient::TakePicture(const std::string& path) {
     }
   }
   if (pixels.empty() || !platform::WriteSnapshotPng(path, w, h, pixels.data())) {
-    std::fprintf(stderr, "velmora: cannot write the picture %s\n", path.c_str());
+    platform::LogError("cannot write the picture %s", path.c_str());
   }
 }
 

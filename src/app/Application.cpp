@@ -27,6 +27,7 @@
 #include "platform/FontService.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/HelperThread.h"
+#include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
@@ -213,7 +214,7 @@ bool CApplication::TakeInstanceLock() {
     case SingleInstanceLock::Result::HeldElsewhere:
       return false;
     case SingleInstanceLock::Result::Unavailable:
-      std::fprintf(stderr, "velmora: cannot take the single-instance lock (%s); running without it\n", why.c_str());
+      platform::LogWarning("cannot take the single-instance lock (%s); running without it", why.c_str());
       return true;
   }
   return true;
@@ -240,7 +241,7 @@ void CApplication::ResolveOptions() {
 // Resources are found beside the executable, wherever it was started from.
 bool CApplication::EnterProgramFolder() {
   if (chdir(ProgramFolder().c_str()) == 0) return true;
-  std::fprintf(stderr, "velmora: cannot enter the program folder\n");
+  platform::LogError("cannot enter the program folder");
   failureCode_ = 1;
   return false;
 }
@@ -250,7 +251,7 @@ bool CApplication::LoadInputScript() {
   if (options_.inputScript.empty()) return true;
   std::string error;
   if (script_->Load(options_.inputScript, &error)) return true;
-  std::fprintf(stderr, "velmora: input script %s: %s\n", options_.inputScript.c_str(), error.c_str());
+  platform::LogError("input script %s: %s", options_.inputScript.c_str(), error.c_str());
   failureCode_ = 2;
   return false;
 }
@@ -272,7 +273,7 @@ bool CApplication::CreateMainWindow() {
   wo.openGl = renderer_ != "soft";
   window_ = StartWindow(options_.headless ? "headless" : "", wo, &error);
   if (!window_) {
-    std::fprintf(stderr, "velmora: cannot open the game window (%s); --headless runs without one\n", error.c_str());
+    platform::LogError("cannot open the game window (%s); --headless runs without one", error.c_str());
     failureCode_ = 1;
     return false;
   }
@@ -345,7 +346,7 @@ bool CApplication::CreateGraphicsDevice() {
   graphics_ = std::make_unique<CGraphicsDevice>(go);
   if (!graphics_->HasDevice()) {
     // The device said why.
-    std::fprintf(stderr, "velmora: no render device could be created\n");
+    platform::LogError("no render device could be created");
     failureCode_ = 1;
     return false;
   }
@@ -360,7 +361,7 @@ void CApplication::CreateSoundDevice() {
   soundDevice_ = std::make_unique<CSoundDevice>();
   std::string error;
   if (!soundDevice_->Create(options_.headless ? "null" : "", &error)) {
-    std::fprintf(stderr, "velmora: no sound output could be opened (%s)\n", error.c_str());
+    platform::LogError("no sound output could be opened (%s)", error.c_str());
   }
   nullOutput_ = dynamic_cast<platform::NullAudioDevice*>(soundDevice_->Output());
   if (nullOutput_ && !options_.soundCapture.empty()) nullOutput_->StartCapture(options_.soundCapture);
@@ -492,7 +493,7 @@ void CApplication::DeleteSoundDevice() {
   const bool captureFailed = frameClient_ && frameClient_->CaptureFailed();
   soundCaptureWritten_ = !captureFailed && (!nullOutput_ || nullOutput_->FinishCapture());
   if (!soundCaptureWritten_) {
-    std::fprintf(stderr, "velmora: cannot write the sound %s\n", options_.soundCapture.c_str());
+    platform::LogError("cannot write the sound %s", options_.soundCapture.c_str());
   }
   nullOutput_ = nullptr;
   soundDevice_.reset();

@@ -1,10 +1,10 @@
 #include "platform/AudioDevice.h"
 
-#include <cstdio>
 
 #include "platform/AudioDeviceNull.h"
 #include "platform/AudioDeviceSdl.h"
 #include "platform/BackendTable.h"
+#include "platform/Log.h"
 
 namespace velmora::platform {
 
@@ -43,8 +43,8 @@ std::unique_ptr<AudioDevice> StartAudioDevice(const std::string& asked, std::str
     return nullptr;
   }
   if (!reasons.empty()) {
-    std::fprintf(stderr, "velmora: no sound output (%s); running on \"%s\"%s\n", reasons.c_str(), device->Name(),
-                 std::string(device->Name()) == "null" ? ", silent" : "");
+    platform::LogWarning("no sound output (%s); running on \"%s\"%s", reasons.c_str(), device->Name(),
+                         std::string(device->Name()) == "null" ? ", silent" : "");
   }
   return device;
 }
