@@ -511,6 +511,10 @@ struct CScenarioCompile::CompilerState {
     if (!stream.Open(path, "rt") || !stream.ReadRest(bytes)) return false;
     source = std::move(bytes);
     currentFile = BaseName(path);
+    // The file's implicit label: a scene that begins before the first
+    // written label is named after the file, not after a label of the file
+    // before (or nothing at all).
+    currentLabel = currentFile + "@" + currentFile;
     hasFile = true;
     lineNumber = 1;
     if (self.utf8Sources_) ConvertUtf8(source);

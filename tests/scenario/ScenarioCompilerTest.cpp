@@ -233,6 +233,23 @@ TEST(ScenarioCompiler, ErrorLogAndSceneExport) {
   EXPECT_EQ(ReadFile(dir / "scenes/main@s.txt"), "scene_begin;\n\x88\xea\n\n&end ;");
 }
 
+// A scene that begins before the first written label of a file is named
+// after the file's own label, also when an earlier file had labels.
+TEST(ScenarioCompiler, SceneBeforeAnyLabelIsNamedAfterItsFile) {
+  TempDir dir;
+  WriteFile(dir / "main.txt", "&scene_begin;\nA\n\n&scene_end;\nlast:\n&gototext second;\n");
+  WriteFile(dir / "second.txt", "&scene_begin;\nB\n\n&scene_end;\n");
+  CScenarioCompile image;
+  image.SetErrorLogPath("");
+  image.SetSceneExportFolder(dir / "scenes");
+  platform::MakeDirectories(dir / "scenes");
+  ASSERT_TRUE(image.Compile(dir.path() + "/main.txt"));
+  EXPECT_EQ(ReadFile(dir / "scenes/main@main.txt"), "scene_begin;\nA\n\n&end ;");
+  EXPECT_EQ(ReadFile(dir / "scenes/second@second.txt"), "scene_begin;\nB\n\n&end ;");
+  EXPECT_FALSE(platform::FileExists(dir / "scenes/main@last.txt"));
+  EXPECT_FALSE(platform::FileExists(dir / "scenes/.txt"));
+}
+
 TEST(ScenarioCompiler, TheTestStoryCompilesAndTraces) {
   TempDir dir;
   std::string story = test::TestsDir() + "/scenario/story/";
