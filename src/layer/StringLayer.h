@@ -54,6 +54,8 @@ class CStringLayer : public CRenderLayer {
   void SetOutlineColour(uint32_t c) { outlineColour_ = c; }
   void SetUpperColour(uint32_t c) { upperColour_ = c; }
   void SetLowerColour(uint32_t c) { lowerColour_ = c; }
+  uint32_t GetUpperColour() const { return upperColour_; }
+  uint32_t GetLowerColour() const { return lowerColour_; }
   void SetCellSize(int width, int height);
   void SetFace(const char* face);
   const TextDescriptor& GetDescriptor() const { return descriptor_; }
