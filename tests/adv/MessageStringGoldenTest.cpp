@@ -1,0 +1,78 @@
+// The message text drawn on the reference device with real glyphs (rendered
+// text and a picture character), compared with tests/golden/adv/.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adv/MessageStringLayer.h"
+#include "gfx/GraphicsDevice.h"
+#include "layer/FillLayer.h"
+#include "layer/LayerTestSupport.h"
+#include "layer/ScreenLayer.h"
+#include "layer/StringLayer.h"
+#include "scenario/AdvMessage.h"
+#include "support/Golden.h"
+
+namespace velmora::test {
+namespace {
+
+TEST(MessageStringGoldenTest, ColouredTextRubyPictureAndASecondLine) {
+  platform::ManualClock clock{1000};
+  platform::ScopedClock clockScope(clock);
+  ScopedGameFolder game;
+  ASSERT_TRUE(game.ok());
+  ScopedSoftGraphics graphics;
+  auto manager = std::make_unique<CLayerManager>();
+  AppContext().layerManager = manager.get();
+
+  auto* backdrop = new CFillLayer(manager->GetRootLayer(), 1);
+  backdrop->SetColour(0x101018);
+  backdrop->SetVisible(true);
+  auto* screen = new CScreenLayer(manager->GetRootLayer(), 0);
+  screen->SetVisible(true);
+  MessageTextSettings settings;
+  settings.textSpeed = 0;
+  auto* text = new CMessageStringLayer(screen, 4, &settings);
+  text->SetRectXYWH(157, 423, 750, 125);
+  text->SetVisible(true);
+  text->SetColours(0xFFFFFF, 0xA0C0FF);
+  // "<fontcolor>ゲーム</fontcolor>を<rb "しゅうりょう">終了</rb>\7しますか？\n「はい」"
+  text->AppendText(
+      "<fontcolor #ffff80 #ff4040>\x83\x51\x81\x5b\x83\x80</fontcolor>\x82\xf0"
+      "<rb \"\x82\xb5\x82\xe4\x82\xa4\x82\xe8\x82\xe5\x82\xa4\">\x8f\x49\x97\xb9</rb>\\7"
+      "\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48\n\x81\x75\x82\xcd\x82\xa2\x81\x76");
+  text->SendMessage(ADVMSG_WAIT_CLICK, 0, 0);
+
+  const auto& glyphs = text->Glyphs();
+  ASSERT_EQ(glyphs.size(), 22u);
+  // Rendered glyphs are measured: a double-byte character is two cells of 13.
+  EXPECT_EQ(glyphs[0]->GetTextWidth(), 26);
+  EXPECT_EQ(glyphs[0]->GetTextHeight(), 26);
+  EXPECT_TRUE(glyphs[12]->IsPictureMode());
+  EXPECT_STREQ(glyphs[12]->GetName(), ".\\Screen.pak|SPChar|07.png");
+
+  std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  ASSERT_TRUE(graphics->BeginFrame());
+  manager->DrawLayers();
+  platform::RenderDevice* device = graphics->GetDevice();
+  device->EndScene();
+  ASSERT_TRUE(device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()));
+  // The message window's rect only.
+  const int left = 157;
+  const int top = 423 - 20;
+  const int width = 750;
+  const int height = 125 + 20;
+  std::vector<uint32_t> window;
+  for (int y = top; y < top + height; ++y) {
+    window.insert(window.end(), pixels.begin() + y * kScreenWidth + left,
+                  pixels.begin() + y * kScreenWidth + left + width);
+  }
+  EXPECT_TRUE(MatchesGoldenArgb("adv", "message_text", window.data(), width, height));
+
+  manager.reset();
+  AppContext().layerManager = nullptr;
+}
+
+}  // namespace
+}  // namespace velmora::test
