@@ -67,7 +67,6 @@ CMessageStringLayer::CMessageStringLayer(CFrameLayer* parent, int id, const Mess
     : CFrameLayer(parent, id), settings_(settings), realiser_(RealiseGlyph) {
   SetName("CMessageStringLayer");
   AddFlags(kLayerClip);
-  if (settings_) face_ = settings_->face;
   SetTextSpeed(settings_ ? settings_->textSpeed : 5);
   ResetLayout();
 }
@@ -147,13 +146,12 @@ int CMessageStringLayer::OnMessage(int code, LayerParam a1, LayerParam) {
   return 0;
 }
 
-int CMessageStringLayer::OnBroadcast(int code, LayerParam, LayerParam a2) {
+int CMessageStringLayer::OnBroadcast(int code, LayerParam, LayerParam) {
   if (code != kBroadcastFontFace) return 0;
-  if (a2) face_ = reinterpret_cast<const char*>(a2);
   StopPhase(kRevealPhase);
   ResetLayout();
-  sizeStack_.clear();
-  colourStack_.clear();
+  sizeStack_ = pageSizeStack_;
+  colourStack_ = pageColourStack_;
   // The whole text is laid out by the ADVMSG_WAIT_CLICK below, from the start.
   hurry_ = true;
   SendMessage(ADVMSG_WAIT_CLICK, 0, 0);
@@ -185,7 +183,9 @@ void CMessageStringLayer::Reveal(uint32_t elapsed) {
     int64_t start = static_cast<int64_t>(j) * glyphInterval_;
     if (g < start) break;
     int64_t shown = std::min<int64_t>(g - start, fadeTime_);
-    glyphs_[j]->SetOpacity(fadeTime_ > 0 ? static_cast<int>(shown * 255 / fadeTime_) : 255);
+    int opacity = fadeTime_ > 0 ? static_cast<int>(shown * 255 / fadeTime_) : 255;
+    // Glyphs created opaque (show immediately) stay so.
+    glyphs_[j]->SetOpacity(std::max(opacity, glyphs_[j]->GetOpacity()));
   }
   if (finished) {
     revealStart_ = n;
@@ -196,7 +196,8 @@ void CMessageStringLayer::Reveal(uint32_t elapsed) {
 CStringLayer* CMessageStringLayer::CreateGlyph(int id, const GlyphSource& source, int size, int& width, int& height) {
   auto* glyph = new CStringLayer(this, id);
   glyph->SetAlignment(kStringKeepFace);
-  if (!face_.empty()) glyph->SetFace(face_.c_str());
+  const char* face = ownerFace_ ? ownerFace_ : settings_ ? settings_->face.c_str() : nullptr;
+  if (face && *face) glyph->SetFace(face);
   glyph->SetCellSize(size / 2, size);
   int c1 = 0;
   int c2 = 0;
@@ -349,6 +350,8 @@ void CMessageStringLayer::LayOut() {
     penY_ = kLineGap;
     lineBytes_ = 0;
     lineHeight_ = CurrentFontSize();
+    pageSizeStack_ = sizeStack_;
+    pageColourStack_ = colourStack_;
   }
   while (p < length) {
     unsigned char c = s[p];

@@ -13,7 +13,8 @@
 // Messages: ADVMSG_TEXT_SPEED (a1 = speed index 0-10), ADVMSG_WAIT_CLICK,
 // ADVMSG_CLEAR_TEXT, ADVMSG_HURRY (a1 != 0 finishes the reveal in the next
 // tick). Broadcast 2 (a2 = the new font face) lays the whole text out again
-// and shows it at once.
+// and shows it at once in the face that the owner (or the settings) holds by
+// then: the owner, an ancestor, takes the new face first.
 //
 // Frame thread only (or the window thread while the frame thread is paused),
 // like every layer.
@@ -71,7 +72,18 @@ class CMessageStringLayer : public CFrameLayer {
   void AppendText(const char* data);
   const char* GetText() const { return text_; }
 
-  void SetOwner(CFrameLayer* owner) { owner_ = owner; }
+  // The owner receives ADVCMD_TEXT_SHOWN. `ownerFace` (may be null) is the
+  // owner's font face, read at every glyph's creation; it must outlive the
+  // layer. Without an owner face the settings' face is used.
+  void SetOwner(CFrameLayer* owner, const char* ownerFace = nullptr) {
+    owner_ = owner;
+    ownerFace_ = ownerFace;
+  }
+  // Pushes a font size as <fontsize> does, for a user that wants a size of
+  // its own under every message (the backlog's entries).
+  void PushFontSize(int size) {
+    if (size >= 1) sizeStack_.push_back(size);
+  }
   // The colours used while no <fontcolor> is open (0xRRGGBB).
   void SetColours(int colour1, int colour2) {
     colour1_ = colour1;
@@ -105,6 +117,9 @@ class CMessageStringLayer : public CFrameLayer {
   bool showImmediately_ = false;
   std::vector<int> sizeStack_;
   std::vector<std::pair<int, int>> colourStack_;
+  // The stacks as the current page's layout found them, for laying it out again.
+  std::vector<int> pageSizeStack_;
+  std::vector<std::pair<int, int>> pageColourStack_;
   int colour1_ = 0xFFFFFF;
   int colour2_ = 0xFFFFFF;
   int revealStart_ = 0;
@@ -117,7 +132,7 @@ class CMessageStringLayer : public CFrameLayer {
   int glyphInterval_ = 0;
   CFrameLayer* owner_ = nullptr;
   const MessageTextSettings* settings_;
-  std::string face_;
+  const char* ownerFace_ = nullptr;
   GlyphRealiser realiser_;
   std::vector<CStringLayer*> glyphs_;  // children of this layer, current page
   int nextGlyphId_ = 0;

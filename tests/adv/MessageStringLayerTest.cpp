@@ -112,6 +112,7 @@ TEST_F(MessageStringLayerTest, PlacesGlyphsByTokensLineBreaksAndTheLineStartRule
       {"a walk that reaches the page's first glyph changes nothing", Repeat(kBracket, 27) + kStop, 28, 27, kStop, 0,
        second},
       {"a numbered picture", kA + "\\5", 2, 1, spChar + "05.png", 26, 12},
+      {"a picture counts its path's bytes on the line", "\\5\\5" + kA + kI, 4, 3, kI, 0, second},
       {"a named picture", "[heart]" + kA, 2, 0, spChar + "heart.png", 0, 12},
       {"an escaped byte", "\\<" + kA, 2, 0, "<", 0, 12},
       {"a half-width character is half as wide", "a" + kA, 2, 1, kA, 13, 12},
@@ -303,7 +304,11 @@ TEST_F(MessageStringLayerTest, HurryFinishesTheRevealInTheNextTick) {
 
 TEST_F(MessageStringLayerTest, ShowImmediatelyCreatesOpaqueGlyphs) {
   layer_->SetShowImmediately(true);
-  for (CStringLayer* g : Show(kA + kI)) EXPECT_EQ(g->GetOpacity(), 255);
+  const auto& glyphs = Show(kA + kI);
+  for (CStringLayer* g : glyphs) EXPECT_EQ(g->GetOpacity(), 255);
+  // The reveal does not fade them in again.
+  TickAt(10);
+  for (CStringLayer* g : glyphs) EXPECT_EQ(g->GetOpacity(), 255);
 }
 
 TEST_F(MessageStringLayerTest, SeveralClickWaitsAddToOnePage) {
@@ -349,6 +354,8 @@ TEST_F(MessageStringLayerTest, AppendingStopsAt1023Bytes) {
 
 TEST_F(MessageStringLayerTest, FontBroadcastLaysTheTextOutAgainAndShowsItAtOnce) {
   const std::vector<CStringLayer*> old = Show(kA + kI);
+  // The owner (here the settings) holds the new face before the layer hears of it.
+  settings_.face = "NewFace";
   root_.Broadcast(kBroadcastFontFace, 0, reinterpret_cast<LayerParam>("NewFace"));
   for (CStringLayer* g : old) EXPECT_TRUE(g->IsMarkedForDeletion());
   const auto& glyphs = layer_->Glyphs();
@@ -359,6 +366,31 @@ TEST_F(MessageStringLayerTest, FontBroadcastLaysTheTextOutAgainAndShowsItAtOnce)
   TickAt(1);
   for (CStringLayer* g : glyphs) EXPECT_EQ(g->GetOpacity(), 255);
   EXPECT_EQ(root_.commands, std::vector<int>{ADVCMD_TEXT_SHOWN});
+}
+
+TEST_F(MessageStringLayerTest, TheOwnersFaceWinsOverTheSettings) {
+  settings_.face = "SettingsFace";
+  char ownerFace[32] = "OwnerFace";
+  RecordingLayer owner(nullptr, 9);
+  EXPECT_STREQ(Show(kA)[0]->GetDescriptor().face, "SettingsFace");
+  layer_->SetOwner(&owner, ownerFace);
+  layer_->SendMessage(ADVMSG_CLEAR_TEXT, 0, 0);
+  EXPECT_STREQ(Show(kA)[0]->GetDescriptor().face, "OwnerFace");
+}
+
+TEST_F(MessageStringLayerTest, LayingOutAgainStartsFromThePagesOwnSizes) {
+  // A size pushed from outside stays under every page; a tag the page left
+  // open is not pushed twice when the page is laid out again.
+  layer_->PushFontSize(22);
+  Show(kA + "<fontsize 40>" + kI);
+  root_.Broadcast(kBroadcastFontFace, 0, 0);
+  const auto& glyphs = layer_->Glyphs();
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0]->GetDescriptor().cellHeight, 22);
+  EXPECT_EQ(glyphs[1]->GetDescriptor().cellHeight, 40);
+  layer_->SendMessage(ADVMSG_CLEAR_TEXT, 0, 0);
+  layer_->AppendText("</fontsize>");
+  EXPECT_EQ(Show(kU)[0]->GetDescriptor().cellHeight, 22);
 }
 
 }  // namespace
