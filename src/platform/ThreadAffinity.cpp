@@ -16,7 +16,7 @@ thread_local uint32_t t_threadNumber = 0;
 thread_local int t_holds = 0;
 std::atomic<uint32_t> g_generation{1};
 
-uint32_t ThisThreadNumber() {
+[[maybe_unused]] uint32_t ThisThreadNumber() {
   if (t_threadNumber == 0) t_threadNumber = g_nextThreadNumber.fetch_add(1);
   return t_threadNumber;
 }

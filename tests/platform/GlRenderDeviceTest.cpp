@@ -59,7 +59,8 @@ class DisplayGuard {
       std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
       struct stat st;
       if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
-      std::string display = ":" + std::to_string(n);
+      std::string display = ":";
+      display += std::to_string(n);
       pid_t pid = fork();
       if (pid == 0) {
         int devnull = open("/dev/null", 0);
