@@ -60,7 +60,7 @@ void CInfoLayer::ClampLoadedSettings() {
   KeepInRange(s.systemVolume, -10000, 0, d.systemVolume);
   if (s.windowButtons > 1) s.windowButtons = d.windowButtons;
   KeepInRange(s.windowOpacity, 0, 255, d.windowOpacity);
-  KeepInRange(s.lastSaveSlot, -1, 9999, d.lastSaveSlot);
+  KeepInRange(s.lastSaveSlot, -1, 999, d.lastSaveSlot);  // 999: the quick-save slot
   KeepInRange(s.fontSize, 8, 96, d.fontSize);
   if (s.systemVoice != kNoSystemVoice) KeepInRange(s.systemVoice, -1, 9, d.systemVoice);
   if (s.fontFace.empty() || s.fontFace.find('\0') != std::string::npos) s.fontFace = d.fontFace;
