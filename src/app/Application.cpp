@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "adv/InfoLayer.h"
 #include "app/AppFrameClient.h"
 #include "app/AppLayerHost.h"
 #include "app/AppWnd.h"
@@ -433,6 +434,13 @@ void CApplication::CreateFrameThread() {
   services.resetDevice = [graphics] { graphics->Reset(); };
   services.setOutputRect = [graphics](int width, int height) { graphics->SetOutputRect({0, 0, width, height}); };
   services.beginExitSequence = [] { return BeginExitSequence(); };
+  services.playSystemVoice = [](const char* name) {
+    CLayerManager* manager = AppContext().layerManager;
+    auto* info = manager ? dynamic_cast<CInfoLayer*>(manager->FindScreen(kIdInfoLayer)) : nullptr;
+    if (!info) return;
+    ScopedFramePause pause;
+    info->PlaySystemVoice(name);
+  };
   wnd_->SetServices(services);
 }
 

@@ -1,11 +1,14 @@
 #include "screens/ScreenFactory.h"
 
+#include "adv/InfoLayer.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
 
 CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
   switch (id) {
+    case kIdInfoLayer:
+      return new CInfoLayer(parent);
     case kIdSoundLayer:
       return new CSoundLayer(parent);
     default:

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/HeadlessWindow.h"
+#include "scenario/ConfigSettings.h"
+#include "scenario/GameData.h"
 #include "support/TestSupport.h"
 
 namespace velmora {
@@ -124,6 +126,14 @@ TEST(HeadlessTest, TimedRunSavesThePictureAndEndsWithZero) {
   EXPECT_EQ(stat((dir / "data/Corvasse/Velmora/Save").c_str(), &st), 0);
   // Shutdown wrote the global variables once: an empty set is a zero count.
   EXPECT_EQ(test::ReadFile(dir / "data/Corvasse/Velmora/global.sav"), std::string(4, '\0'));
+  // The settings layer wrote the options, still their defaults, at shutdown.
+  ConfigSettings written;
+  SetCharacterTables(written);
+  written.fontSize = 0;
+  written.textColours.back().colour = 0;
+  EXPECT_TRUE(LoadSettings(dir / "data/Corvasse/Velmora/Config.dat", written));
+  EXPECT_EQ(written.fontSize, 26);
+  EXPECT_EQ(written.textColours.back().colour, 0xFFFFFFu);
   // The sound of exactly the run's 2 s on the program clock, 44.1 kHz
   // stereo 16-bit samples, silent with nothing playing.
   std::string wav = test::ReadFile(dir / "sound.wav");

@@ -1,11 +1,14 @@
 // The game's screens under the root: their order, visibility and classes.
 #include <gtest/gtest.h>
 
+#include "adv/InfoLayer.h"
+#include "base/AppContext.h"
 #include "layer/BoundingLayer.h"
 #include "layer/LayerTestSupport.h"
 #include "screens/ScreenFactory.h"
 #include "screens/ScreenList.h"
 #include "sound/SoundLayer.h"
+#include "support/TestSupport.h"
 
 namespace velmora::test {
 namespace {
@@ -44,12 +47,16 @@ TEST_F(ScreenListTest, StartupScreensInOrder) {
 }
 
 TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
+  // The settings layer reads and writes Config.dat in the save root.
+  TempDir saveRoot;
+  SetSaveRoot(saveRoot.path());
   BuildStartupScreens(*manager_, CreateStartupScreen);
   struct Case {
     int id;
     bool (*isClass)(CFrameLayer*);
   };
   const Case cases[] = {
+      {kIdInfoLayer, [](CFrameLayer* l) { return dynamic_cast<CInfoLayer*>(l) != nullptr; }},
       {kIdSoundLayer, [](CFrameLayer* l) { return dynamic_cast<CSoundLayer*>(l) != nullptr; }},
       {kIdBoundingLayer, [](CFrameLayer* l) { return dynamic_cast<CBoundingLayer*>(l) != nullptr; }},
   };
@@ -58,6 +65,9 @@ TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
     ASSERT_NE(screen, nullptr) << c.id;
     EXPECT_TRUE(c.isClass(screen)) << c.id;
   }
+  manager_.reset();
+  AppContext().layerManager = nullptr;
+  SetSaveRoot("");
 }
 
 }  // namespace
