@@ -215,7 +215,8 @@ TEST_F(InfoLayerTest, SystemVoiceChoice) {
   CMersenneTwister copy = system.Random();
   info.Settings().systemVoice = -1;
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(info.ChooseSystemVoice("sys_title"), "t" + std::to_string(copy.Next() % 3)) << i;
+    const std::string expected = std::string("t").append(std::to_string(copy.Next() % 3));
+    EXPECT_EQ(info.ChooseSystemVoice("sys_title"), expected) << i;
   }
   AppContext().system = nullptr;
 
