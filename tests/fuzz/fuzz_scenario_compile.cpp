@@ -24,13 +24,28 @@ class QuietDialogs : public velmora::IScenarioDialogs {
   void ShowAlert(std::string_view, std::string_view) override {}
 };
 
-const std::string& Folder() {
-  static std::string folder = [] {
+// A scratch folder for the two source files, removed again at exit so that
+// replays and fuzzing runs leave nothing behind.
+struct ScratchFolder {
+  std::string path;
+  bool owned = false;
+  ScratchFolder() {
     char pattern[] = "/tmp/velmora-fuzz-scc-XXXXXX";
     const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
+    owned = made != nullptr;
+    path = owned ? made : "/tmp";
+  }
+  ~ScratchFolder() {
+    if (!owned) return;
+    unlink((path + "/main.txt").c_str());
+    unlink((path + "/macro.txt").c_str());
+    rmdir(path.c_str());
+  }
+};
+
+const std::string& Folder() {
+  static ScratchFolder folder;
+  return folder.path;
 }
 
 void Write(const std::string& path, std::string_view bytes) {
