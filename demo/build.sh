@@ -186,6 +186,12 @@ for recipe in "$demo"/movie/*.sh; do
   spawn "Movie/$name.lmf" cached "$(key_of movie "$(cat "$recipe")")" \
     "$stage/plain/Movie/$name.lmf" make_movie "$recipe"
 done
+# Background movies are plain MPEG-1 members of the picture archive.
+for recipe in "$demo"/movie/background/*.sh; do
+  name=$(basename "$recipe" .sh)
+  spawn "movie/$name.mpg" cached "$(key_of bgmovie "$(cat "$recipe")")" \
+    "$stage/Picture/movie/$name.mpg" bash "$recipe"
+done
 
 # The pictures and their tables, drawn while the sounds are made.
 art_status=0

@@ -385,6 +385,8 @@ def scenario_resources(walks, cast_names, voice_codes):
                     pictures.add((f"Screen.pak|SPChar|{special}.png", None))
             elif name == "ADVMSG_MOVIE":
                 check_movie(f"Movie/{data}.lmf")
+            elif name == "ADVMSG_BGMOVIE" and words:
+                check_background_movie(f"ADV/Picture.pak|movie|{words[0]}.mpg")
     if any(card in seen for card in CHAPTER_CARDS):
         sounds.add("ADV/Sound.pak|BGM|18.ogg")
         masks.add("Mask")
@@ -427,6 +429,22 @@ def check_movie(path):
                            input=stream, capture_output=True)
     kinds = probe.stdout.decode().split()
     if probe.returncode != 0 or "video" not in kinds:
+        fail(f"{path} does not decode as a movie")
+
+
+def check_background_movie(path):
+    """A background movie: a plain MPEG-1 system stream inside an archive."""
+    if path in movies_checked:
+        return
+    movies_checked.add(path)
+    if not has_member(path):
+        fail(f"background movie {path} is missing")
+    stream = tool("pak", "cat", path, binary=True)
+    if stream[:4] != b"\x00\x00\x01\xba":
+        fail(f"{path} is no MPEG system stream")
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", "-"],
+                           input=stream, capture_output=True)
+    if probe.returncode != 0 or "video" not in probe.stdout.decode().split():
         fail(f"{path} does not decode as a movie")
 
 
