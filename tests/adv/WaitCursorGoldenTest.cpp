@@ -1,0 +1,60 @@
+// The wait cursor drawn on the reference device a quarter of the way into
+// its swing: the picture turned 20 degrees around its centre.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "adv/WaitCursor.h"
+#include "gfx/GraphicsDevice.h"
+#include "layer/FillLayer.h"
+#include "layer/LayerTestSupport.h"
+#include "layer/SpriteLayer.h"
+#include "support/Golden.h"
+
+namespace velmora::test {
+namespace {
+
+TEST(WaitCursorGoldenTest, TurnedTwentyDegreesAQuarterSecondAfterShowing) {
+  platform::ManualClock clock{1000};
+  platform::ScopedClock clockScope(clock);
+  ScopedGameFolder game;
+  ASSERT_TRUE(game.ok());
+  ScopedSoftGraphics graphics;
+  auto manager = std::make_unique<CLayerManager>();
+  AppContext().layerManager = manager.get();
+
+  auto* backdrop = new CFillLayer(manager->GetRootLayer(), 1);
+  backdrop->SetColour(0x202040);
+  backdrop->SetVisible(true);
+  auto* cursor = new Velmora_CWaitCursor(manager->GetRootLayer());
+  cursor->SetRectXYWH(900, 500, 27, 36);
+  ASSERT_TRUE(cursor->Picture()->HasImage());
+  cursor->SetVisible(true);
+  clock.Advance(250);
+  manager->GetRootLayer()->TickPhases();
+  ASSERT_NEAR(cursor->Picture()->GetRotation(), 20.0f, 0.01f);
+
+  std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  ASSERT_TRUE(graphics->BeginFrame());
+  manager->DrawLayers();
+  platform::RenderDevice* device = graphics->GetDevice();
+  device->EndScene();
+  ASSERT_TRUE(device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()));
+  // The cursor's rect with room for the turned corners.
+  const int left = 890;
+  const int top = 492;
+  const int width = 48;
+  const int height = 52;
+  std::vector<uint32_t> area;
+  for (int y = top; y < top + height; ++y) {
+    area.insert(area.end(), pixels.begin() + y * kScreenWidth + left, pixels.begin() + y * kScreenWidth + left + width);
+  }
+  EXPECT_TRUE(MatchesGoldenArgb("adv", "wait_cursor_250ms", area.data(), width, height));
+
+  manager.reset();
+  AppContext().layerManager = nullptr;
+}
+
+}  // namespace
+}  // namespace velmora::test
