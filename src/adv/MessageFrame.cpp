@@ -26,6 +26,9 @@ Velmora_CMessageFrame::Velmora_CMessageFrame(CFrameLayer* parent, CInfoLayer* in
   SetName("Velmora MessageFrame");
   windowOpacity_ = SettingsWindowOpacity();
   BuildLayout(this, kFolder);
+  // Row 2 is unused; without a picture the builder made it a 0x0 hit area,
+  // which keyboard navigation would still stop at.
+  delete dynamic_cast<CPushButtonLayer*>(FindChild(kUnusedRow));  // leaves the child list
   for (int button = kFirstButton; button <= kLastButton; ++button) {
     ShowChild(DisabledPicture(button), false);
     ShowChild(HighlightPicture(button), false);

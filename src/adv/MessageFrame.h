@@ -52,6 +52,7 @@ class Velmora_CMessageFrame : public CScreenLayer {
   static constexpr const char* kFolder = ".\\Screen.pak|MessageFrame|";
   static constexpr int kId = 3;
   static constexpr int kBackground = 1;
+  static constexpr int kUnusedRow = 2;
   static constexpr int kFirstButton = 33;
   static constexpr int kLastButton = 42;
   static constexpr int kQuickSaveButton = 33;

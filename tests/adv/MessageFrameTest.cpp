@@ -105,6 +105,8 @@ TEST_F(MessageFrameTest, LayoutGivesBackgroundPicturesAndButtons) {
   for (int id = 33; id <= 42; ++id) {
     EXPECT_NE(dynamic_cast<CPushButtonLayer*>(frame->FindChild(id)), nullptr) << id;
   }
+  EXPECT_EQ(frame->FindChild(2), nullptr);  // the unused row makes no hit area
+  EXPECT_EQ(frame->GetChildCount(), 41);
   EXPECT_TRUE(frame->FindChild(1)->IsVisible());
   EXPECT_EQ(VisiblePictures(*frame), Range(3, 12));
   EXPECT_EQ(EnabledButtons(*frame), Range(33, 42));
@@ -158,7 +160,7 @@ TEST_F(MessageFrameTest, FrameMessagesShowPicturesAndEnableButtons) {
     EXPECT_EQ(VisiblePictures(*frame), c.pictures);
     EXPECT_EQ(EnabledButtons(*frame), c.buttons);
     for (int id = 3; id <= 22; ++id) EXPECT_EQ(frame->FindChild(id)->GetOpacity(), 255) << id;
-    parent_->DeleteChildById(Frame::kId);
+    delete frame;  // leaves the parent's child list
   }
 }
 
@@ -193,7 +195,7 @@ TEST_F(MessageFrameTest, HoverShowsTheHighlightAndIndicatorsKeepTheirs) {
     EXPECT_EQ(others, Range(3, 12));
     frame->SendCommand(c.button, kButtonLeft, 0);
     EXPECT_EQ(frame->FindChild(highlight)->IsVisible(), c.afterLeaving);
-    parent_->DeleteChildById(Frame::kId);
+    delete frame;  // leaves the parent's child list
   }
 }
 
@@ -251,7 +253,7 @@ TEST_F(MessageFrameTest, BackgroundShowsTheWindowOpacityScaledByTheFrames) {
     frame->SetOpacity(c.frameOpacity);
     EXPECT_EQ(frame->GetOpacity(), c.expectedFrame);
     EXPECT_EQ(frame->FindChild(1)->GetOpacity(), c.expectedBackground);
-    parent_->DeleteChildById(Frame::kId);
+    delete frame;  // leaves the parent's child list
   }
 }
 
@@ -272,7 +274,7 @@ TEST_F(MessageFrameTest, ButtonMessagesRestoreTheOpacityOnlyWhileTheWindowShows)
     frame->SendMessage(ADVMSG_FRAME_SAVE, 1, 0);  // reads the settings' window opacity again
     EXPECT_EQ(frame->GetOpacity(), c.expectedFrame);
     EXPECT_EQ(frame->FindChild(1)->GetOpacity(), c.expectedBackground);
-    parent_->DeleteChildById(Frame::kId);
+    delete frame;  // leaves the parent's child list
   }
 }
 
