@@ -24,6 +24,8 @@ out=$(cd "$2" && pwd)
 tool=$build/velmora-tool
 game=$build/velmora
 cache=$build/demo-cache
+# Files of one build only, remade each time.
+scratch=$cache/scratch
 stage=$cache/stage
 jobs=2
 
@@ -62,13 +64,13 @@ if [[ -f $cache/built && -f $cache/files && $(cat "$cache/built") == "$inputs $(
   exit 0
 fi
 rm -f "$cache/built"
-rm -rf "$stage" "$cache/work"
-mkdir -p "$stage"/{Screen,Picture,Chara,Mask,Sound,plain} "$cache/work"
+rm -rf "$stage" "$scratch"
+mkdir -p "$stage"/{Screen,Picture,Chara,Mask,Sound,plain} "$scratch"
 
 # --- cached assets -------------------------------------------------------------
 key_of() { printf '%s\n' "$tool_versions" "$@" | sha256sum | cut -c1-32; }
 
-failures=$cache/work/failures
+failures=$scratch/failures
 # spawn NAME COMMAND...: runs a job in the background, at most $jobs at once.
 spawn() {
   local name=$1
@@ -87,7 +89,7 @@ cached() {
   local key=$1 dest=$2
   shift 2
   local file=$cache/assets/$key
-  echo "$key" >>"$cache/work/keys"
+  echo "$key" >>"$scratch/keys"
   if [[ ! -f $file ]]; then
     local tmp
     tmp=$(mktemp "$cache/assets/tmp.XXXXXX")
@@ -110,7 +112,7 @@ ogg_from_wav() { # NAME WAV OUT
 
 make_music() { # RECIPE OUT
   local wav
-  wav=$(mktemp "$cache/work/music.XXXXXX")
+  wav=$(mktemp "$scratch/music.XXXXXX")
   bash "$demo/sound/music.sh" "$1" "$wav" && ogg_from_wav "$(basename "$1")" "$wav" "$2"
   local status=$?
   rm -f "$wav"
@@ -135,8 +137,8 @@ voice_style() {
 
 make_voice() { # NAME STYLE READING OUT
   local wav raw
-  raw=$(mktemp "$cache/work/voice.XXXXXX")
-  wav=$(mktemp "$cache/work/voice.XXXXXX")
+  raw=$(mktemp "$scratch/voice.XXXXXX")
+  wav=$(mktemp "$scratch/voice.XXXXXX")
   local style
   read -r -a style <<<"$2"
   espeak-ng -v ja "${style[@]}" -w "$raw" "$3" &&
@@ -149,7 +151,7 @@ make_voice() { # NAME STYLE READING OUT
 
 make_movie() { # RECIPE OUT
   local mpg
-  mpg=$(mktemp "$cache/work/movie.XXXXXX.mpg")
+  mpg=$(mktemp "$scratch/movie.XXXXXX.mpg")
   # The game's movies store every byte b as (256 - b) mod 256.
   bash "$1" "$mpg" && perl -0777 -pe 's/(.)/chr((256 - ord $1) & 255)/gse' "$mpg" >"$2"
   local status=$?
@@ -195,31 +197,31 @@ done
 
 # The pictures and their tables, drawn while the sounds are made.
 art_status=0
-bash "$demo/art/build.sh" "$tool" "$stage" "$cache/art" >"$cache/work/art.log" 2>&1 || art_status=$?
+bash "$demo/art/build.sh" "$tool" "$stage" "$cache/art" >"$scratch/art.log" 2>&1 || art_status=$?
 say "pictures drawn (${SECONDS}s)"
 wait_all
 say "sounds and movie made (${SECONDS}s)"
 # Assets no recipe asks for any more are dropped from the cache.
-find "$cache/assets" -type f -printf '%f\n' | sort | comm -23 - <(sort -u "$cache/work/keys") |
+find "$cache/assets" -type f -printf '%f\n' | sort | comm -23 - <(sort -u "$scratch/keys") |
   while read -r stale; do rm -f "$cache/assets/$stale"; done
 if ((art_status != 0)); then
-  cat "$cache/work/art.log" >&2
+  cat "$scratch/art.log" >&2
   fail "demo/art/build.sh failed"
 fi
 
 # --- scenario ------------------------------------------------------------------
 
 # The compiler writes its log into the working folder.
-(cd "$cache/work" && "$tool" scc compile "$demo/scenario/start.txt" -o "$stage/plain/Scenario.dat" --utf8 \
-  --export-scenes "$cache/work/scenes") || {
-  cat "$cache/work/_error.txt" >&2 || true
+(cd "$scratch" && "$tool" scc compile "$demo/scenario/start.txt" -o "$stage/plain/Scenario.dat" --utf8 \
+  --export-scenes "$scratch/scenes") || {
+  cat "$scratch/_error.txt" >&2 || true
   fail "the scenario does not compile"
 }
 # Scene replay: each exported scene is shipped under its scene name, the name
 # of the source file it was cut from (s00@saka -> s00). The export is
 # Shift-JIS already.
 mkdir -p "$stage/Screen/Extra/Scene/Scene"
-for scene in "$cache/work/scenes"/*.txt; do
+for scene in "$scratch/scenes"/*.txt; do
   [[ -e $scene ]] || fail "the scenario exports no scene"
   name=$(basename "$scene" .txt)
   cp "$scene" "$stage/Screen/Extra/Scene/Scene/${name%%@*}.txt"
@@ -245,7 +247,7 @@ iconv -f UTF-8 -t CP932 "$demo/tables/map.csv" >"$stage/plain/ADV/table/map.csv"
 
 # --- the game folder -----------------------------------------------------------
 
-next=$cache/work/out
+next=$scratch/out
 mkdir -p "$next/ADV"
 for pak in Screen:Screen.pak Picture:ADV/Picture.pak Chara:ADV/Chara.pak Mask:ADV/Mask.pak Sound:ADV/Sound.pak; do
   "$tool" pak create "$stage/${pak%%:*}" "$next/${pak#*:}" >/dev/null || fail "cannot pack ${pak#*:}"
@@ -255,14 +257,14 @@ cp "$game" "$next/velmora"
 
 # Bring OUT up to date: changed files are replaced, files that are no longer
 # made are removed (but not what the program writes there itself).
-(cd "$next" && find . -type f) | sort >"$cache/work/files"
+(cd "$next" && find . -type f) | sort >"$scratch/files"
 while read -r f; do
   if ! cmp -s "$next/$f" "$out/$f"; then
     mkdir -p "$(dirname "$out/$f")"
     cp -p "$next/$f" "$out/$f"
   fi
-done <"$cache/work/files"
-(cd "$out" && find . -type f ! -name debug.txt ! -name _error.txt) | sort | comm -13 "$cache/work/files" - |
+done <"$scratch/files"
+(cd "$out" && find . -type f ! -name debug.txt ! -name _error.txt) | sort | comm -13 "$scratch/files" - |
   while read -r f; do rm -f "$out/$f"; done
 find "$out" -mindepth 1 -type d -empty -delete
 
@@ -273,7 +275,7 @@ say "game folder written (${SECONDS}s)"
 # A folder that was checked before and has not changed since need not be checked again.
 stamp=$( (
   cd "$out"
-  xargs -a "$cache/work/files" sha256sum
+  xargs -a "$scratch/files" sha256sum
   sha256sum "$demo/check.py" "$tool"
 ) | sha256sum | cut -c1-64)
 if [[ $(cat "$cache/checked" 2>/dev/null) != "$stamp" ]]; then
@@ -281,6 +283,6 @@ if [[ $(cat "$cache/checked" 2>/dev/null) != "$stamp" ]]; then
   python3 "$demo/check.py" "$tool" "$out" || fail "the game folder $out fails its checks"
   echo "$stamp" >"$cache/checked"
 fi
-cp "$cache/work/files" "$cache/files"
+cp "$scratch/files" "$cache/files"
 echo "$inputs $(out_digest)" >"$cache/built"
 say "built the game in $out (${SECONDS}s)"
