@@ -52,22 +52,12 @@ TEST(MessageStringGoldenTest, ColouredTextRubyPictureAndASecondLine) {
   EXPECT_TRUE(glyphs[12]->IsPictureMode());
   EXPECT_STREQ(glyphs[12]->GetName(), ".\\Screen.pak|SPChar|07.png");
 
-  std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  ASSERT_TRUE(graphics->BeginFrame());
-  manager->DrawLayers();
-  platform::RenderDevice* device = graphics->GetDevice();
-  device->EndScene();
-  ASSERT_TRUE(device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()));
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(RenderScreen(*graphics, *manager, pixels));
   // The message window's rect only.
-  const int left = 157;
-  const int top = 423 - 20;
   const int width = 750;
   const int height = 125 + 20;
-  std::vector<uint32_t> window;
-  for (int y = top; y < top + height; ++y) {
-    window.insert(window.end(), pixels.begin() + y * kScreenWidth + left,
-                  pixels.begin() + y * kScreenWidth + left + width);
-  }
+  const std::vector<uint32_t> window = CropScreen(pixels, 157, 423 - 20, width, height);
   EXPECT_TRUE(MatchesGoldenArgb("adv", "message_text", window.data(), width, height));
 
   manager.reset();

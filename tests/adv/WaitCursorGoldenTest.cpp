@@ -35,21 +35,12 @@ TEST(WaitCursorGoldenTest, TurnedTwentyDegreesAQuarterSecondAfterShowing) {
   manager->GetRootLayer()->TickPhases();
   ASSERT_NEAR(cursor->Picture()->GetRotation(), 20.0f, 0.01f);
 
-  std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  ASSERT_TRUE(graphics->BeginFrame());
-  manager->DrawLayers();
-  platform::RenderDevice* device = graphics->GetDevice();
-  device->EndScene();
-  ASSERT_TRUE(device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()));
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(RenderScreen(*graphics, *manager, pixels));
   // The cursor's rect with room for the turned corners.
-  const int left = 890;
-  const int top = 492;
   const int width = 48;
   const int height = 52;
-  std::vector<uint32_t> area;
-  for (int y = top; y < top + height; ++y) {
-    area.insert(area.end(), pixels.begin() + y * kScreenWidth + left, pixels.begin() + y * kScreenWidth + left + width);
-  }
+  const std::vector<uint32_t> area = CropScreen(pixels, 890, 492, width, height);
   EXPECT_TRUE(MatchesGoldenArgb("adv", "wait_cursor_250ms", area.data(), width, height));
 
   manager.reset();

@@ -42,12 +42,8 @@ class LayerGoldenTest : public ::testing::Test {
 
   // Draws a frame and returns the logical screen as 0xAARRGGBB words.
   std::vector<uint32_t> Render() {
-    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-    EXPECT_TRUE(graphics_->BeginFrame());
-    manager_->DrawLayers();
-    platform::RenderDevice* device = graphics_->GetDevice();
-    device->EndScene();
-    EXPECT_TRUE(device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()));
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(RenderScreen(*graphics_, *manager_, pixels));
     return pixels;
   }
 

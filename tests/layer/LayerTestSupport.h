@@ -18,6 +18,7 @@
 #include "layer/LayerHost.h"
 #include "layer/LayerManager.h"
 #include "platform/Clock.h"
+#include "platform/ScreenSize.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -146,6 +147,28 @@ class ScopedSoftGraphics {
   std::unique_ptr<CGraphicsDevice> graphics_;
   std::unique_ptr<CTextureCache> cache_;
 };
+
+// Draws a frame of the layer tree on `graphics` and reads the logical screen
+// back as 0xAARRGGBB words; false when the frame or the read-back fails.
+inline bool RenderScreen(CGraphicsDevice& graphics, CLayerManager& manager, std::vector<uint32_t>& pixels) {
+  pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  const bool began = graphics.BeginFrame();
+  manager.DrawLayers();
+  platform::RenderDevice* device = graphics.GetDevice();
+  device->EndScene();
+  return device->ReadPixels(nullptr, {0, 0, kScreenWidth, kScreenHeight}, pixels.data()) && began;
+}
+
+// The rectangle of a logical-screen picture, row by row.
+inline std::vector<uint32_t> CropScreen(const std::vector<uint32_t>& pixels, int left, int top, int width, int height) {
+  std::vector<uint32_t> area;
+  area.reserve(static_cast<size_t>(width) * height);
+  for (int y = top; y < top + height; ++y) {
+    const auto row = pixels.begin() + static_cast<ptrdiff_t>(y) * kScreenWidth + left;
+    area.insert(area.end(), row, row + width);
+  }
+  return area;
+}
 
 // Writes one line per event into a shared log: "<name> <what> <args>".
 class RecordingLayer : public CFrameLayer {
