@@ -22,14 +22,8 @@ TEST(MessageStringGoldenTest, ColouredTextRubyPictureAndASecondLine) {
   platform::ScopedClock clockScope(clock);
   ScopedGameFolder game;
   ASSERT_TRUE(game.ok());
-  ScopedSoftGraphics graphics;
-  auto manager = std::make_unique<CLayerManager>();
-  AppContext().layerManager = manager.get();
-
-  auto* backdrop = new CFillLayer(manager->GetRootLayer(), 1);
-  backdrop->SetColour(0x101018);
-  backdrop->SetVisible(true);
-  auto* screen = new CScreenLayer(manager->GetRootLayer(), 0);
+  ScopedLayerScene scene(0x101018);
+  auto* screen = new CScreenLayer(scene.Root(), 0);
   screen->SetVisible(true);
   MessageTextSettings settings;
   settings.textSpeed = 0;
@@ -53,15 +47,12 @@ TEST(MessageStringGoldenTest, ColouredTextRubyPictureAndASecondLine) {
   EXPECT_STREQ(glyphs[12]->GetName(), ".\\Screen.pak|SPChar|07.png");
 
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(RenderScreen(*graphics, *manager, pixels));
+  ASSERT_TRUE(scene.Render(pixels));
   // The message window's rect only.
   const int width = 750;
   const int height = 125 + 20;
   const std::vector<uint32_t> window = CropScreen(pixels, 157, 423 - 20, width, height);
   EXPECT_TRUE(MatchesGoldenArgb("adv", "message_text", window.data(), width, height));
-
-  manager.reset();
-  AppContext().layerManager = nullptr;
 }
 
 }  // namespace

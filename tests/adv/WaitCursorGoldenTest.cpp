@@ -20,31 +20,22 @@ TEST(WaitCursorGoldenTest, TurnedTwentyDegreesAQuarterSecondAfterShowing) {
   platform::ScopedClock clockScope(clock);
   ScopedGameFolder game;
   ASSERT_TRUE(game.ok());
-  ScopedSoftGraphics graphics;
-  auto manager = std::make_unique<CLayerManager>();
-  AppContext().layerManager = manager.get();
-
-  auto* backdrop = new CFillLayer(manager->GetRootLayer(), 1);
-  backdrop->SetColour(0x202040);
-  backdrop->SetVisible(true);
-  auto* cursor = new Velmora_CWaitCursor(manager->GetRootLayer());
+  ScopedLayerScene scene(0x202040);
+  auto* cursor = new Velmora_CWaitCursor(scene.Root());
   cursor->SetRectXYWH(900, 500, 27, 36);
   ASSERT_TRUE(cursor->Picture()->HasImage());
   cursor->SetVisible(true);
   clock.Advance(250);
-  manager->GetRootLayer()->TickPhases();
+  scene.Root()->TickPhases();
   ASSERT_NEAR(cursor->Picture()->GetRotation(), 20.0f, 0.01f);
 
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(RenderScreen(*graphics, *manager, pixels));
+  ASSERT_TRUE(scene.Render(pixels));
   // The cursor's rect with room for the turned corners.
   const int width = 48;
   const int height = 52;
   const std::vector<uint32_t> area = CropScreen(pixels, 890, 492, width, height);
   EXPECT_TRUE(MatchesGoldenArgb("adv", "wait_cursor_250ms", area.data(), width, height));
-
-  manager.reset();
-  AppContext().layerManager = nullptr;
 }
 
 }  // namespace

@@ -26,30 +26,18 @@ namespace {
 
 class LayerGoldenTest : public ::testing::Test {
  protected:
-  LayerGoldenTest() : clockScope_(clock_) {
-    manager_ = std::make_unique<CLayerManager>();
-    AppContext().layerManager = manager_.get();
-    // The root's target is not cleared between frames (screens cover it), so
-    // every scene stands on an opaque backdrop.
-    auto* backdrop = new CFillLayer(manager_->GetRootLayer(), 1);
-    backdrop->SetColour(0x101018);
-    backdrop->SetVisible(true);
-  }
-  ~LayerGoldenTest() override {
-    manager_.reset();
-    AppContext().layerManager = nullptr;
-  }
+  LayerGoldenTest() : clockScope_(clock_) {}
 
   // Draws a frame and returns the logical screen as 0xAARRGGBB words.
   std::vector<uint32_t> Render() {
     std::vector<uint32_t> pixels;
-    EXPECT_TRUE(RenderScreen(*graphics_, *manager_, pixels));
+    EXPECT_TRUE(scene_.Render(pixels));
     return pixels;
   }
 
   // A visible screen under the root with the title layout built in it.
   CScreenLayer* TitleScreen() {
-    auto* screen = new CScreenLayer(manager_->GetRootLayer(), 0);
+    auto* screen = new CScreenLayer(scene_.Root(), 0);
     EXPECT_EQ(BuildLayout(screen, ".\\Screen.pak|Title|"), 8);
     screen->SetVisible(true);
     return screen;
@@ -59,13 +47,12 @@ class LayerGoldenTest : public ::testing::Test {
   platform::ManualClock clock_{1000};
   platform::ScopedClock clockScope_;
   ScopedGameFolder game_;
-  ScopedSoftGraphics graphics_;
-  std::unique_ptr<CLayerManager> manager_;
+  ScopedLayerScene scene_{0x101018};
 };
 
 TEST_F(LayerGoldenTest, ScreenFromLayoutWithDrawTypesRotationAndMagnification) {
   ASSERT_TRUE(game_.ok());
-  ASSERT_TRUE(graphics_->HasDevice());
+  ASSERT_TRUE(scene_.Graphics().HasDevice());
   CScreenLayer* screen = TitleScreen();
   // The background shows a part of its (tiled, 600-wide) picture, moved.
   CSpriteLayer* back = Sprite(screen, 1);
@@ -110,7 +97,7 @@ TEST_F(LayerGoldenTest, RenderTargetLayerZoomedAndMasked) {
   // The zoom runs as a phase; the manual clock takes it to its end.
   rt->SendMessage(kMsgZoomTo, 150, 0);
   clock_.Advance(600);
-  manager_->TickLayers();
+  scene_.Manager().TickLayers();
   LayerRect r;
   rt->GetRect(r);
   EXPECT_EQ(r, (LayerRect{512 - 768, 288 - 432, 512 + 768, 288 + 432}));
@@ -129,17 +116,17 @@ TEST_F(LayerGoldenTest, RenderTargetLayerZoomedAndMasked) {
 TEST_F(LayerGoldenTest, MessageBoxOverAScreen) {
   ASSERT_TRUE(game_.ok());
   TitleScreen();
-  auto* box = new CMsgboxLayer(manager_->GetRootLayer(), "mbyesno", nullptr);
+  auto* box = new CMsgboxLayer(scene_.Root(), "mbyesno", nullptr);
   ASSERT_TRUE(box->IsDesignLoaded());
   box->SetVisible(true);
-  manager_->RouteMouse(kMouseMove, 0, 590, 330);  // hover "no": its highlight shows
+  scene_.Manager().RouteMouse(kMouseMove, 0, 590, 330);  // hover "no": its highlight shows
   auto pixels = Render();
   EXPECT_TRUE(MatchesGoldenArgb("layer", "message_box", pixels.data(), kScreenWidth, kScreenHeight));
 }
 
 TEST_F(LayerGoldenTest, StringLayerWithOutlineAndTwoColourFillInJapanese) {
   ASSERT_TRUE(game_.ok());
-  auto* screen = new CScreenLayer(manager_->GetRootLayer(), 0);
+  auto* screen = new CScreenLayer(scene_.Root(), 0);
   screen->SetVisible(true);
   // "ゲームを終了しますか？"
   const char* text = "\x83\x51\x81\x5b\x83\x80\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
@@ -183,7 +170,7 @@ TEST_F(LayerGoldenTest, StringLayerWithOutlineAndTwoColourFillInJapanese) {
 
 TEST_F(LayerGoldenTest, FillTriangleOutlineAnd3DSprites) {
   ASSERT_TRUE(game_.ok());
-  auto* screen = new CScreenLayer(manager_->GetRootLayer(), 0);
+  auto* screen = new CScreenLayer(scene_.Root(), 0);
   screen->SetVisible(true);
   auto* fill = new CFillLayer(screen, 1);
   fill->SetColour(0x3060C0);

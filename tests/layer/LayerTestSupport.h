@@ -14,6 +14,7 @@
 #include "base/AppContext.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/TextureCache.h"
+#include "layer/FillLayer.h"
 #include "layer/FrameLayer.h"
 #include "layer/LayerHost.h"
 #include "layer/LayerManager.h"
@@ -169,6 +170,35 @@ inline std::vector<uint32_t> CropScreen(const std::vector<uint32_t>& pixels, int
   }
   return area;
 }
+
+// A layer manager over the reference device, both installed in the program
+// context for a scope. The root's target is not cleared between frames
+// (screens cover it), so the scene stands on an opaque backdrop (fill layer 1).
+class ScopedLayerScene {
+ public:
+  explicit ScopedLayerScene(uint32_t backdropColour) : manager_(std::make_unique<CLayerManager>()) {
+    AppContext().layerManager = manager_.get();
+    auto* backdrop = new CFillLayer(manager_->GetRootLayer(), 1);
+    backdrop->SetColour(backdropColour);
+    backdrop->SetVisible(true);
+  }
+  ~ScopedLayerScene() {
+    manager_.reset();
+    AppContext().layerManager = nullptr;
+  }
+  ScopedLayerScene(const ScopedLayerScene&) = delete;
+  ScopedLayerScene& operator=(const ScopedLayerScene&) = delete;
+
+  CGraphicsDevice& Graphics() { return *graphics_; }
+  CLayerManager& Manager() { return *manager_; }
+  CFrameLayer* Root() { return manager_->GetRootLayer(); }
+  // Draws a frame and reads the logical screen back (RenderScreen).
+  bool Render(std::vector<uint32_t>& pixels) { return RenderScreen(*graphics_, *manager_, pixels); }
+
+ private:
+  ScopedSoftGraphics graphics_;
+  std::unique_ptr<CLayerManager> manager_;
+};
 
 // Writes one line per event into a shared log: "<name> <what> <args>".
 class RecordingLayer : public CFrameLayer {
