@@ -150,9 +150,9 @@ int CBackGroundManager::OnMessage(int code, LayerParam a1, LayerParam a2) {
       return 1;
     case ADVMSG_PRELOAD: {
       std::string path = std::string(a1 == 1 ? kBgFolder : kEventFolder) + (text ? text : "") + ".png";
-      // Only the caches keep it: the textures go at once.
+      // Kept (nothing is shown) until the next preload or ReleasePreload,
+      // so that the command that shows it finds it decoded.
       preload_ = layergfx::LayerImage::FromPicture(path.c_str(), filter_.empty() ? nullptr : filter_.c_str());
-      if (preload_) preload_->ReleaseTextures();
       return 1;
     }
     case ADVMSG_CG_ET:

@@ -74,7 +74,7 @@ class CBackGroundManager : public CFrameLayer {
 
   // Any transition phase runs.
   bool IsBusy() const;
-  // Drops the picture kept by the last preload.
+  // Drops the picture kept by the last ADVMSG_PRELOAD.
   void ReleasePreload();
 
   // The block's background part (filter, base scale, picture path or fill

@@ -15,10 +15,12 @@
 #include "adv/InfoLayer.h"
 #include "adv/StageTestSupport.h"
 #include "base/AppContext.h"
+#include "gfx/TextureCache.h"
 #include "layer/SpriteLayer.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "scenario/AdvMessage.h"
+#include "scenario/ConfigSettings.h"
 #include "support/Golden.h"
 
 namespace velmora::test {
@@ -371,6 +373,62 @@ TEST_F(StageLayerTest, RoutingOfStageMessages) {
   EXPECT_EQ(stage->GetCombineMode(), 1);
   stage->SetMaskFade(false);
   EXPECT_EQ(stage->GetCombineMode(), 0);
+}
+
+TEST_F(StageLayerTest, PreloadFillsTheCacheOnlyAndFiltersReachNewPictures) {
+  CTextureCache* cache = AppContext().textureCache;
+  ASSERT_NE(cache, nullptr);
+  const int loads = cache->LoadCount();
+  Send(ADVMSG_PRELOAD, 1, "bg_b");
+  EXPECT_EQ(cache->LoadCount(), loads + 1);
+  EXPECT_EQ(Bg(stage_)->GetCurrent(), 2) << "nothing shown";
+  EXPECT_FALSE(stage_->IsBusy());
+  Send(ADVMSG_CG_BG, 1, "bg_b");
+  EXPECT_EQ(cache->LoadCount(), loads + 1) << "the preloaded picture was found";
+  Tick(250);
+  stage_->ReleasePreload();
+  // A filter set now is given to the next picture and its slot.
+  Send(ADVMSG_FILTER, 1, "sepia");
+  Send(ADVMSG_CG, 1, "ev_a cut");
+  Tick(1);
+  CBackGroundSprite* slot = Bg(stage_)->GetSlot(Bg(stage_)->GetCurrent());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetFilterName(), "sepia");
+  EXPECT_EQ(cache->LoadCount(), loads + 2);
+  Send(ADVMSG_FILTER, 1, "");
+  EXPECT_TRUE(Bg(stage_)->GetFilter().empty());
+}
+
+TEST_F(StageLayerTest, BackgroundMovieTakesASlotWithoutPanning) {
+  Send(ADVMSG_CAMERA, 1, "600 300 400 0");
+  Send(ADVMSG_BGMOVIE, 1, "op cut");
+  Tick(1);
+  CBackGroundManager* bg = Bg(stage_);
+  EXPECT_EQ(bg->GetPicturePath(), ".\\ADV\\Picture.pak|movie|op.mpg");
+  EXPECT_FLOAT_EQ(bg->GetBaseScale(), 0.0f);
+  EXPECT_EQ(bg->GetFillColour(), -1);
+  CBackGroundSprite* slot = bg->GetSlot(bg->GetCurrent());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetKind(), CBackGroundSprite::kKindMovie);
+  EXPECT_EQ(slot->GetMovieVolume(), ConfigSettings{}.musicVolume);
+  EXPECT_EQ(slot->GetPicture(), nullptr);
+  LayerRect r;
+  slot->FindChild(CBackGroundSprite::kIdContent)->GetRect(r);
+  EXPECT_EQ(r, (LayerRect{0, 0, 1024, 576}));
+}
+
+TEST_F(StageLayerTest, StageResetPutsTheCameraBackAndDropsTheMask) {
+  Send(ADVMSG_CAMERA, 1, "600 300 400 1000 1");
+  Tick(100);
+  Send(ADVMSG_MASKSCALEIN, 1, "shape");
+  ASSERT_TRUE(stage_->HasMask());
+  Send(0x100000, 0, nullptr);
+  EXPECT_FALSE(stage_->IsBusy());
+  EXPECT_FALSE(stage_->HasMask());
+  EXPECT_FLOAT_EQ(stage_->GetCameraX(), 512.0f);
+  EXPECT_FLOAT_EQ(stage_->GetCameraZoom(), 800.0f);
+  EXPECT_EQ(stage_->GetMoveTime(), 500);
+  EXPECT_EQ(stage_->GetMoveType(), 2);
 }
 
 // --- Saved blocks ---
