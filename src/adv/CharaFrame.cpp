@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "adv/CharaBaseEmotion.h"
@@ -69,7 +70,9 @@ bool CCharaFrame::ShowRecord(const CharWordRecord& command, std::string* failedP
   const char* filter = filter_.empty() ? nullptr : filter_.c_str();
   // Check the picture first: a character that cannot be loaded leaves the
   // frame exactly as it was (picture, record and place).
-  if (!layergfx::LayerImage::FromPicture(path.c_str(), filter)) {
+  // The reference is held until the sprite has taken the same picture.
+  const std::unique_ptr<layergfx::LayerImage> probe = layergfx::LayerImage::FromPicture(path.c_str(), filter);
+  if (!probe) {
     if (failedPath) *failedPath = path;
     return false;
   }
