@@ -112,6 +112,8 @@ class CGraphicsDevice {
   void SetCameraEye(float x, float y, float z);
   void SetCameraTarget(float x, float y, float z);
   void SetCameraUp(float x, float y, float z);
+  const platform::Vec3& GetCameraEye() const { return eye_; }
+  const platform::Vec3& GetCameraTarget() const { return target_; }
   const platform::Matrix4& GetViewMatrix() const { return view_; }
   const platform::Matrix4& GetProjectionMatrix() const { return projection_; }
 
