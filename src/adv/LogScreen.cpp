@@ -227,7 +227,10 @@ int Velmora_LogScreen::OnCommand(int code, LayerParam a1, LayerParam) {
     const int picture = code - (kFirstStepButton - kFirstStepPicture);
     if (a1 == kButtonPressed) Show(picture, true);
     if (a1 == kButtonReleased) Show(picture, false);
-    if (a1 == kButtonClicked) SetBarPosition(bar_->GetPosition() + kStepDeltas[code - kFirstStepButton]);
+    // Without the bar (fewer than four entries) the steps do nothing.
+    if (a1 == kButtonClicked && bar_->IsVisible()) {
+      SetBarPosition(bar_->GetPosition() + kStepDeltas[code - kFirstStepButton]);
+    }
     return 0;
   }
   if (code >= kFirstVoiceButton && code < kFirstVoiceButton + kSlots) {

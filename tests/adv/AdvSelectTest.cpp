@@ -3,8 +3,10 @@
 // save block, and two small pictures on the reference device.
 // Fixture: btn_01.png / btn_02.png are 200 x 40.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -295,6 +297,34 @@ TEST_F(AdvSelectTest, PicturesAtRestAndHovered) {
   const std::vector<uint32_t> hovered = CropScreen(pixels, 412, 288, 200, 40);
   EXPECT_TRUE(MatchesGoldenArgb("adv", "choice_rest", rest.data(), 200, 40));
   EXPECT_TRUE(MatchesGoldenArgb("adv", "choice_hovered", hovered.data(), 200, 40));
+}
+
+TEST(AdvSelectWithoutDataTest, ButtonsKeepAUsableSizeAndStillChoose) {
+  TempDir empty;  // a game folder without Screen.pak
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_EQ(chdir(empty.path().c_str()), 0);
+  {
+    platform::ManualClock clock{1000};
+    platform::ScopedClock clockScope(clock);
+    ScopedLayerScene scene(0x000000);
+    auto* story = new StoryStandIn(scene.Root());
+    auto* choices = new CAdvSelectMan(story, CAdvSelectMan::kId);
+    choices->SendMessage(ADVMSG_CHOICE_BEGIN, 1, 0);
+    ChoiceRecord r = Record("a", "only");
+    choices->SendMessage(ADVMSG_CHOICE_ITEM, 0, reinterpret_cast<LayerParam>(&r));
+    choices->SendMessage(ADVMSG_WAIT_CLICK, 0, 0);
+    clock.Advance(1000);
+    scene.Root()->TickPhases();
+    ASSERT_EQ(choices->ButtonCount(), 1);
+    EXPECT_EQ(RectText(*choices->Button(0)), "312,265 400x45");
+    scene.Root()->DispatchMouse(kMouseMove, 0, 512, 285);
+    scene.Root()->DispatchMouse(kMouseLeftDown, 0, 512, 285);
+    scene.Root()->DispatchMouse(kMouseLeftUp, 0, 512, 285);
+    EXPECT_EQ(story->log, (std::vector<std::string>{"run 0", "chose only"}));
+  }
+  EXPECT_EQ(chdir(previous), 0);
+  free(previous);
 }
 
 }  // namespace

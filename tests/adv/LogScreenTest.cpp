@@ -4,7 +4,9 @@
 // Fixture: LogScreen/layout.csv (bar rect row 10), Voice_Off/On 24 x 24;
 // name plates ア -> np_a 40 x 20, イ -> np_b 30 x 10.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,7 @@ TEST_F(LogScreenTest, FewerThanFourEntriesHideTheBarAndStopTheSteps) {
   Commands();
   backlog_->SendMessage(Velmora_LogScreen::kMsgUp, 0, 0);
   backlog_->SendMessage(Velmora_LogScreen::kMsgDown, 0, 0);
+  backlog_->SendCommand(9, kButtonClicked, 0);
   EXPECT_EQ(backlog_->Top(), 0);
   EXPECT_TRUE(Commands().empty());
 }
@@ -265,6 +268,31 @@ TEST_F(LogScreenTest, PictureWithEntries) {
   ASSERT_TRUE(scene_.Render(pixels));
   const std::vector<uint32_t> area = CropScreen(pixels, 60, 30, 260, 300);
   EXPECT_TRUE(MatchesGoldenArgb("adv", "backlog_entries", area.data(), 260, 300));
+}
+
+TEST(LogScreenWithoutDataTest, EntriesStillShowWithoutTableOrPictures) {
+  TempDir empty;  // a game folder without Screen.pak
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_EQ(chdir(empty.path().c_str()), 0);
+  {
+    ScopedLayerScene scene(0x000000);
+    auto* backlog = new Velmora_LogScreen(scene.Root());
+    std::vector<std::string> texts{"a", "b", "c", "d"}, speakers{kA, "", "", ""}, voices{"v_ha0001", "", "", ""};
+    CBacklogListsView view(&texts, &speakers, &voices);
+    backlog->SetSource(&view);
+    backlog->SendMessage(Velmora_LogScreen::kMsgCount, 4, 0);
+    backlog->SendMessage(Velmora_LogScreen::kMsgShowFrom, 0, 0);
+    backlog->SendMessage(Velmora_LogScreen::kMsgDown, 0, 0);
+    EXPECT_EQ(backlog->Top(), 1);
+    backlog->SendMessage(Velmora_LogScreen::kMsgUp, 0, 0);
+    EXPECT_EQ(backlog->Top(), 0);
+    EXPECT_STREQ(backlog->TextLayer(0)->GetText(), "a");
+    EXPECT_EQ(backlog->FindChild(6), nullptr);
+    EXPECT_TRUE(backlog->FindChild(300)->IsEnabled());  // a 0x0 button, but no crash
+  }
+  EXPECT_EQ(chdir(previous), 0);
+  free(previous);
 }
 
 }  // namespace
