@@ -22,6 +22,11 @@ CAdvSelectMan::CAdvSelectMan(CFrameLayer* parent, int id) : CScreenLayer(parent,
 
 CAdvSelectMan::~CAdvSelectMan() = default;
 
+bool CAdvSelectMan::Hiding() const {
+  const CLayerPhase* phase = FindPhase(kHidePhase);
+  return phase && !phase->stopped;
+}
+
 CAdvSelect* CAdvSelectMan::Button(int index) const { return index >= 0 && index < count_ ? buttons_[index] : nullptr; }
 
 std::string CAdvSelectMan::CaptionFace() const {
@@ -96,7 +101,7 @@ int CAdvSelectMan::OnCommand(int code, LayerParam a1, LayerParam a2) {
   if (code == CAdvSelect::kCmdClicked) {
     SetActiveChildId(-1);
     const CAdvSelect* button = Button(static_cast<int>(a1));
-    if (!button || !shown_ || FindPhase(kHidePhase)) return 0;
+    if (!button || !shown_ || Hiding()) return 0;
     SendLayerMessage(parent_, ADVMSG_CHOICE_SELECTED, 0, reinterpret_cast<LayerParam>(button->Record().target));
     return 1;
   }
@@ -132,7 +137,7 @@ bool CAdvSelectMan::OfferKey(int key) {
 
 void CAdvSelectMan::WriteBlock(std::vector<uint8_t>& out) const {
   // Choices already made (fading out) are not restored.
-  if (!shown_ || FindPhase(kHidePhase)) {
+  if (!shown_ || Hiding()) {
     out.push_back(0);
     return;
   }

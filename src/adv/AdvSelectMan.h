@@ -76,6 +76,8 @@ class CAdvSelectMan : public CScreenLayer {
  private:
   void AddButton(int slot, const ChoiceRecord& record);
   std::string CaptionFace() const;
+  // A choice was made and the buttons are fading out.
+  bool Hiding() const;
 
   int count_ = 0;
   int expected_ = 0;

@@ -192,6 +192,12 @@ TEST_F(AdvSelectTest, ShownAtTheClickWaitChosenThenHiddenAndTheStoryRunsOn) {
   // Ordinary pages do nothing.
   choices_->SendMessage(ADVMSG_WAIT_CLICK, 0, 0);
   EXPECT_FALSE(choices_->IsShown());
+
+  // The next choices take clicks again, whether or not the old fade's record is gone.
+  Offer({"again"});
+  Tick(1000);
+  ButtonEvent(0, kButtonClicked);
+  EXPECT_EQ(story_->log, (std::vector<std::string>{"run 0", "chose t0"}));
 }
 
 TEST_F(AdvSelectTest, TheKeyboardPressesTheButtonUnderTheCursor) {
