@@ -15,6 +15,7 @@
 #include "layer/SpriteLayer.h"
 #include "res/CsvTable.h"
 #include "scenario/AdvMessage.h"
+#include "scenario/GameData.h"
 
 namespace velmora {
 
@@ -143,7 +144,9 @@ void Velmora_LogScreen::ShowEntries(int top) {
 
     const std::string& speaker = source_->Speaker(entry);
     if (info) {
-      const CharacterTextColour& colour = info->SpeakerColour(speaker);
+      // Narration takes the "default" entry, as on the story screen.
+      const CharacterTextColour* narration = speaker.empty() ? info->TextColour(kDefaultCode) : nullptr;
+      const CharacterTextColour& colour = narration ? *narration : info->SpeakerColour(speaker);
       const int c1 = static_cast<int>(colour.colour & 0xFFFFFF);
       text->SetColours(c1, colour.enabled ? 0xFFFFFF : c1);
     }

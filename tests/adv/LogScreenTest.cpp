@@ -230,7 +230,9 @@ TEST_F(LogScreenTest, ColoursComeFromTheSpeakerTable) {
     const std::string heroine(kCast[0].displayName);
     Add("x", heroine);
     Add("y", "nobody");
+    Add("z");  // narration
     info.Settings().textColours[0].enabled = 0;
+    info.Settings().textColours.back().colour = 0x123456;  // "default"
     Open();
     const CStringLayer* first = backlog_->TextLayer(0)->Glyphs().at(0);
     EXPECT_EQ(first->GetUpperColour(), 0xFF000000u | kCast[0].textColour);
@@ -238,6 +240,8 @@ TEST_F(LogScreenTest, ColoursComeFromTheSpeakerTable) {
     const CStringLayer* second = backlog_->TextLayer(1)->Glyphs().at(0);
     EXPECT_EQ(second->GetUpperColour(), 0xFF000000u | info.SpeakerColour("nobody").colour);
     EXPECT_EQ(second->GetLowerColour(), 0xFFFFFFFFu);
+    ASSERT_EQ(info.Settings().textColours.back().code, kDefaultCode);
+    EXPECT_EQ(backlog_->TextLayer(2)->Glyphs().at(0)->GetUpperColour(), 0xFF123456u);
     backlog_->SetInfo(nullptr);
   }
   SetSaveRoot("");
