@@ -61,6 +61,11 @@ void CAdvSelectMan::Clear() {
   SetEnable(false);
 }
 
+void CAdvSelectMan::EnableIfReady() {
+  const CLayerPhase* showing = FindPhase(kShowPhase);
+  if (shown_ && !Hiding() && !(showing && !showing->stopped)) SetEnable(true);
+}
+
 int CAdvSelectMan::OnMessage(int code, LayerParam a1, LayerParam a2) {
   switch (code) {
     case ADVMSG_CHOICE_BEGIN:

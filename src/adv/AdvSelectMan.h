@@ -58,6 +58,9 @@ class CAdvSelectMan : public CScreenLayer {
   bool OfferKey(int key);
   // Frees every button and record at once.
   void Clear();
+  // Takes clicks again (after the backlog), but only while the choices are
+  // shown and neither fading in nor out; otherwise changes nothing.
+  void EnableIfReady();
 
   // The choices' part of a save (little-endian). ReadBlock reads a block
   // written by WriteBlock from `data` at `pos`; with `apply` false it only

@@ -162,13 +162,20 @@ TEST_F(AdvSelectTest, ShownAtTheClickWaitChosenThenHiddenAndTheStoryRunsOn) {
   EXPECT_EQ(choices_->GetOpacity(), 127);
   EXPECT_FALSE(choices_->IsEnabled());
   EXPECT_FALSE(choices_->OfferKey(platform::VK_RETURN));  // not before the fade ends
+  choices_->EnableIfReady();
+  EXPECT_FALSE(choices_->IsEnabled());
   Tick(500);
   EXPECT_EQ(choices_->GetOpacity(), 255);
+  EXPECT_TRUE(choices_->IsEnabled());
+  choices_->SetEnable(false);  // the backlog opens and closes
+  choices_->EnableIfReady();
   EXPECT_TRUE(choices_->IsEnabled());
 
   ButtonEvent(1, kButtonClicked);
   EXPECT_EQ(story_->log, (std::vector<std::string>{"run 0", "chose t1"}));
   choices_->SendMessage(CAdvSelectMan::kMsgClose, 0, 0);
+  EXPECT_FALSE(choices_->IsEnabled());
+  choices_->EnableIfReady();
   EXPECT_FALSE(choices_->IsEnabled());
   ButtonEvent(0, kButtonClicked);  // a second click while fading out is no choice
   Tick(500);
