@@ -90,6 +90,15 @@ class CMessageStringLayer : public CFrameLayer {
     colour2_ = colour2;
   }
   void SetShowImmediately(bool on) { showImmediately_ = on; }
+  // Forgets the sizes and colours that tags left open (and pushed sizes), as
+  // a fresh layer would: for a user that lays out unrelated messages one
+  // after another in the same layer (the backlog's slots).
+  void ResetTagStacks() {
+    sizeStack_.clear();
+    colourStack_.clear();
+    pageSizeStack_.clear();
+    pageColourStack_.clear();
+  }
   void SetTextSpeed(int index);
   void SetGlyphRealiser(GlyphRealiser realiser) { realiser_ = std::move(realiser); }
 

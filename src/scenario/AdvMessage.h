@@ -13,6 +13,7 @@
 namespace velmora {
 
 enum AdvMessage : int32_t {
+  ADVMSG_CHOICE_SELECTED = 0x41,  // the story screen's own; data = the target label
   ADVMSG_CG = 0x10000,
   ADVMSG_CG_BG = 0x10001,
   ADVMSG_BGMOVIE = 0x10002,
