@@ -117,8 +117,15 @@ TEST_F(AdvScreenTest, AutoWaits) {
     bool stageFading;
   };
   const Case cases[] = {
-      {0, 3, 3 * 300 + 5000, false}, {5, 3, 3 * 65 + 500, false}, {5, 0, 500, false}, {10, 4, 0, false},
-      {9, 10, 10 * 10 + 100, false}, {5, 3, 3 * 65 + 500, true},
+      {0, 3, 3 * 300 + 5000, false},
+      {5, 3, 3 * 65 + 500, false},
+      {5, 0, 500, false},
+      {10, 4, 0, false},
+      {9, 10, 10 * 10 + 100, false},
+      {5, 3, 3 * 65 + 500, true},
+      // Speeds outside 0-10 (a damaged setting) count as the nearest end.
+      {15, 4, 0, false},
+      {-3, 1, 300 + 5000, false},
   };
   Send(ADVMSG_TEXT_SPEED, 0);  // pages appear at once
   screen_->OnCommand(ADVCMD_AUTO, 1, 0);
