@@ -159,7 +159,7 @@ TEST_F(StageLayerTest, ScrollsEndWithThePictureOnScreen) {
     const char* text;
     int startY;
     int endY;
-  } cases[] = {{"ev_tall scroll_td", 288, -288}, {"ev_tall scroll_dt", -288, 288}, {"ev_a scroll_td", 0, 0}};
+  } cases[] = {{"ev_a scroll_td", 0, 0}, {"ev_tall scroll_td", 288, -288}, {"ev_tall scroll_dt", -288, 288}};
   for (const auto& c : cases) {
     Send(ADVMSG_CG, 1, c.text);
     CFrameLayer* in = Bg(stage_)->FindChild(Bg(stage_)->GetIncoming());
@@ -172,6 +172,7 @@ TEST_F(StageLayerTest, ScrollsEndWithThePictureOnScreen) {
     in->GetRect(r);
     EXPECT_EQ(r.top, c.endY) << c.text;
   }
+  // The tall picture's top rows at the top of the screen.
   EXPECT_TRUE(Golden("stage_scroll_dt_end"));
 }
 
