@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -54,8 +55,8 @@ struct CharaScene {
   std::unique_ptr<CLayerManager> manager;
 
   CharaScene() {
-    char pattern[] = "/tmp/velmora_bench_chara_XXXXXX";
-    folder = mkdtemp(pattern) ? pattern : ".";
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora_bench_chara_XXXXXX").string();
+    folder = mkdtemp(pattern.data()) ? pattern : ".";
     char* cwd = getcwd(nullptr, 0);
     if (cwd) {
       previous = cwd;

@@ -83,10 +83,12 @@ bool CCharaFrame::ShowRecord(const CharWordRecord& command, std::string* failedP
     previous->SetFilterName(filter);
     previous->LoadImage(manager_->PicturePath(record_).c_str(), false);
   }
+  // Words like "9e999" are held to a range the scene can still draw.
+  auto number = [](const char* word) { return static_cast<float>(std::clamp(std::atof(word), -1.0e6, 1.0e6)); };
   float x = x_, y = y_, z = z_;
-  if (IsCoordinateWord(command.slots[3])) x = static_cast<float>(std::atof(command.slots[3])) + 512.0f;
-  if (IsCoordinateWord(command.slots[4])) y = static_cast<float>(std::atof(command.slots[4])) + 519.0f;
-  if (IsCoordinateWord(command.slots[5])) z = -400.0f - static_cast<float>(std::atof(command.slots[5]));
+  if (IsCoordinateWord(command.slots[3])) x = number(command.slots[3]) + 512.0f;
+  if (IsCoordinateWord(command.slots[4])) y = number(command.slots[4]) + 519.0f;
+  if (IsCoordinateWord(command.slots[5])) z = -400.0f - number(command.slots[5]);
   record_ = merged;
   closeUp_ = std::strstr(record_.slots[0], "_b") != nullptr;
 

@@ -62,7 +62,7 @@ bool ReadFloat(platform::FieldReader& reader, float& value) {
   uint32_t bits;
   if (!reader.Unsigned(bits, 4)) return false;
   std::memcpy(&value, &bits, sizeof value);
-  return std::isfinite(value);
+  return std::isfinite(value) && std::fabs(value) <= 1.0e7f;
 }
 
 bool IsEmotionKind(int32_t kind) { return kind == -1 || (kind >= ADVMSG_EMO_NOTE && kind <= ADVMSG_EMO_GLAD); }

@@ -1,5 +1,6 @@
 #include "adv/CharaSpriteLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -13,8 +14,10 @@ void CCharaSpriteLayer::PlaceFlat(float cameraX, float cameraY) {
   if (!image_) return;
   const int w = image_->Width();
   const int h = image_->Height();
-  const int left = static_cast<int>(x_ - cameraX) * 2 + kScreenWidth / 2 - w / 2;
-  const int top = static_cast<int>((y_ - cameraY) * 2 + kScreenHeight / 2 + depthYOffset_ + tableYOffset_) - h;
+  // Far-off places are held to a range that still converts to int.
+  auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
+  const int left = whole(x_ - cameraX) * 2 + kScreenWidth / 2 - w / 2;
+  const int top = whole((y_ - cameraY) * 2 + kScreenHeight / 2 + depthYOffset_ + tableYOffset_) - h;
   SetRectXYWH(left, top, w, h);
 }
 

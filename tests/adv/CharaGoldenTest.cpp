@@ -76,6 +76,19 @@ TEST_F(CharaGoldenTest, EveryEmotionAtTwoTimes) {
   EXPECT_TRUE(MatchesGoldenArgb("adv", "chara_emotions_750ms", area.data(), 904, 140));
 }
 
+// The stage camera moved right and in: the characters grow (nearer the
+// camera), slide left and drop by the depth rule's smaller lift.
+TEST_F(CharaGoldenTest, CharactersThroughAZoomedCamera) {
+  Char("ha normal st01 0 -150");
+  Char("hb normal st01 40 -150 -100");
+  Settle();
+  chara_->SetCamera(560, 300, 600);
+  EXPECT_NEAR(Named("ha")->GetScaleX(), 0.675f, 1e-5);
+  EXPECT_NEAR(Named("ha")->GetDepthYOffset(), -62.5f, 1e-3);
+  const std::vector<uint32_t> area = Area(200, 150, 320, 200);
+  EXPECT_TRUE(MatchesGoldenArgb("adv", "chara_camera_zoom", area.data(), 320, 200));
+}
+
 TEST_F(CharaGoldenTest, TheCameraIsSetAroundTheCharactersAndPutBack) {
   Char("ha normal st01 0 -150");
   Settle();

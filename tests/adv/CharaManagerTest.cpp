@@ -138,6 +138,26 @@ TEST_F(CharaManagerTest, ShowsByNameIntoTheFirstEmptyFrameWithThePlaceFromNumber
   EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
+TEST_F(CharaManagerTest, HugeCoordinateWordsAreHeldToARange) {
+  Char("ha normal st01 9e999 -9e999 1e30");
+  Char("ha_b normal st01 9e999");
+  Settle();
+  EXPECT_EQ(Named("ha")->GetX(), 1.0e6f + 512.0f);
+  EXPECT_EQ(Named("ha")->GetY(), -1.0e6f + 519.0f);
+  EXPECT_EQ(Named("ha")->GetZ(), -400.0f - 1.0e6f);
+  std::vector<uint32_t> pixels;
+  EXPECT_TRUE(scene_.Render(pixels));
+  // A saved place beyond the range is a damaged block.
+  std::vector<uint8_t> block;
+  chara_->WriteBlock(block);
+  size_t pos = 0;
+  EXPECT_TRUE(chara_->ReadBlock(block, pos, false));
+  const float far = 1.0e30f;
+  std::memcpy(&block[4 + 3 + 2 + 97], &far, 4);
+  pos = 0;
+  EXPECT_FALSE(chara_->ReadBlock(block, pos, false));
+}
+
 TEST_F(CharaManagerTest, TimeOfDayAndShirtChooseThePicture) {
   Send(ADVMSG_EVENING, nullptr);
   Char("ha normal st01");
