@@ -21,7 +21,6 @@ inline constexpr int ADVCMD_ACTIVATE = 0x10002;
 
 // Messages of the story screen's own (besides those in AdvMessage.h).
 inline constexpr int ADVMSG_SET_VOLUME = 0x40;
-inline constexpr int ADVMSG_CHOICE_SELECTED = 0x41;
 inline constexpr int ADVMSG_HIDE_WINDOW = 0x10011;
 inline constexpr int ADVMSG_ADVANCE = 0x10027;
 inline constexpr int ADVMSG_RESET = 0x10052;

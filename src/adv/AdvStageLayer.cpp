@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adv/BackGroundManager.h"
+#include "adv/CharaManager.h"
 #include "base/AppTime.h"
 #include "input/Input.h"
 #include "layer/MsgboxLayer.h"
@@ -72,30 +73,19 @@ CAdvStageLayer::CAdvStageLayer(CFrameLayer* parent, int id, const char* name) : 
   SetTarget(name);
   backGroundManager_ = new CBackGroundManager(this, kIdBackGroundManager);
   backGroundManager_->SetCamera(cameraX_, cameraY_, cameraZoom_);
-  // The character manager and the outside and effect layers stand as plain
-  // layers of their ids until their classes come.
-  charaManager_ = new CFrameLayer(this, kIdCharaManager);
+  charaManager_ = new CCharaManager(this, kIdCharaManager);
+  // The outside and effect layers stand as plain layers of their ids until
+  // their classes come.
   outsideLayer_ = new CFrameLayer(this, kIdOutsideLayer);
   effectLayer_ = new CFrameLayer(this, kIdEffectLayer);
-  for (CFrameLayer* child : {charaManager_, outsideLayer_, effectLayer_}) child->SetVisible(true);
+  for (CFrameLayer* child : {outsideLayer_, effectLayer_}) child->SetVisible(true);
 }
 
 CAdvStageLayer::~CAdvStageLayer() = default;
 
 CFrameLayer* CAdvStageLayer::GetBackGroundManager() const { return backGroundManager_; }
-
-// --- Character manager calls: the one place to switch to CCharaManager ---
-void CAdvStageLayer::CharaSetCamera(float, float, float) {}
-bool CAdvStageLayer::CharaIsBusy() const {
-  for (int phase : {0, 1}) {
-    const CLayerPhase* record = charaManager_->FindPhase(phase);
-    if (record && !record->stopped) return true;
-  }
-  return false;
-}
-void CAdvStageLayer::CharaWriteBlock(std::vector<uint8_t>&) const {}
-bool CAdvStageLayer::CharaReadBlock(std::span<const uint8_t> data, size_t& pos, bool) { return pos <= data.size(); }
-// --- end of the character manager calls ---
+CFrameLayer* CAdvStageLayer::GetCharaManager() const { return charaManager_; }
+CFrameLayer* CAdvStageLayer::GetEmotionOwner() const { return charaManager_; }
 
 int CAdvStageLayer::OnMessage(int code, LayerParam a1, LayerParam a2) {
   const char* text = reinterpret_cast<const char*>(a2);
@@ -137,7 +127,7 @@ int CAdvStageLayer::OnMessage(int code, LayerParam a1, LayerParam a2) {
       StartCameraMove(text);
       return 1;
     case ADVMSG_FILTER:
-      return (a1 != 0 ? static_cast<CFrameLayer*>(backGroundManager_) : charaManager_)
+      return (a1 != 0 ? static_cast<CFrameLayer*>(backGroundManager_) : static_cast<CFrameLayer*>(charaManager_))
           ->SendMessage(ADVMSG_FILTER, 0, a2);
     case ADVMSG_MASKSCALEOUT:
     case ADVMSG_MASKSCALEIN:
@@ -164,12 +154,13 @@ int CAdvStageLayer::OnBroadcast(int code, LayerParam a1, LayerParam a2) {
 }
 
 void CAdvStageLayer::ForwardToChildren(int code, LayerParam a1, LayerParam a2) {
-  for (CFrameLayer* child : {static_cast<CFrameLayer*>(backGroundManager_), charaManager_, outsideLayer_, effectLayer_})
+  for (CFrameLayer* child : {static_cast<CFrameLayer*>(backGroundManager_), static_cast<CFrameLayer*>(charaManager_),
+                             outsideLayer_, effectLayer_})
     child->SendMessage(code, a1, a2);
 }
 
 bool CAdvStageLayer::IsBusy() const {
-  if (backGroundManager_->IsBusy() || CharaIsBusy()) return true;
+  if (backGroundManager_->IsBusy() || charaManager_->IsBusy()) return true;
   for (int id : {kPhaseCamera, kPhaseMaskScaleOut, kPhaseMaskScaleIn}) {
     const CLayerPhase* record = FindPhase(id);
     if (record && !record->stopped) return true;
@@ -246,7 +237,7 @@ void CAdvStageLayer::StartCameraMove(const char* text) {
 void CAdvStageLayer::ApplyCamera() {
   backGroundManager_->SetCamera(cameraX_, cameraY_, cameraZoom_);
   backGroundManager_->ApplyCamera();
-  CharaSetCamera(cameraX_, cameraY_, cameraZoom_);
+  charaManager_->SetCamera(cameraX_, cameraY_, cameraZoom_);
 }
 
 void CAdvStageLayer::ResetCamera() {
@@ -357,7 +348,7 @@ void CAdvStageLayer::WriteBlock(std::vector<uint8_t>& out) const {
   PutFloat(out, moving ? toZoom_ : cameraZoom_);
   out.push_back(IsVisible() ? 1 : 0);
   backGroundManager_->WriteBlock(out);
-  CharaWriteBlock(out);
+  charaManager_->WriteBlock(out);
 }
 
 bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
@@ -374,7 +365,7 @@ bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool 
   if (!reader.Unsigned(visible, 1) || visible > 1) return false;
   // Everything is checked before anything changes.
   size_t end = data.size() - reader.Remaining();
-  if (!backGroundManager_->ReadBlock(data, end, false) || !CharaReadBlock(data, end, false)) return false;
+  if (!backGroundManager_->ReadBlock(data, end, false) || !charaManager_->ReadBlock(data, end, false)) return false;
   if (!apply) {
     pos = end;
     return true;
@@ -389,7 +380,7 @@ bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool 
   backGroundManager_->SetCamera(cameraX_, cameraY_, cameraZoom_);
   size_t at = data.size() - reader.Remaining();
   backGroundManager_->ReadBlock(data, at, true);
-  CharaReadBlock(data, at, true);
+  charaManager_->ReadBlock(data, at, true);
   ApplyCamera();
   restoring_ = false;
   pos = at;

@@ -25,6 +25,7 @@
 namespace velmora {
 
 class CBackGroundManager;
+class CCharaManager;
 
 class CAdvStageLayer : public CRenderTargetLayer {
  public:
@@ -51,12 +52,12 @@ class CAdvStageLayer : public CRenderTargetLayer {
   int OnPhase(CLayerPhase& phase) override;
 
   CFrameLayer* GetBackGroundManager() const;
-  CFrameLayer* GetCharaManager() const { return charaManager_; }
+  CFrameLayer* GetCharaManager() const;
   CBackGroundManager* GetBackGround() const { return backGroundManager_; }
   CFrameLayer* GetOutsideLayer() const { return outsideLayer_; }
   CFrameLayer* GetEffectLayer() const { return effectLayer_; }
   // The layer that receives the emotion messages.
-  CFrameLayer* GetEmotionOwner() const { return charaManager_; }
+  CFrameLayer* GetEmotionOwner() const;
 
   // A transition, fade, camera move, mask scale or chip animation runs.
   bool IsBusy() const;
@@ -106,16 +107,8 @@ class CAdvStageLayer : public CRenderTargetLayer {
   void ApplyCamera();
   void ForwardToChildren(int code, LayerParam a1, LayerParam a2);
 
-  // Calls into the character manager (child 2). It is a plain layer until
-  // CCharaManager lands; then these become its SetCamera, IsBusy,
-  // WriteBlock and ReadBlock.
-  void CharaSetCamera(float x, float y, float zoom);
-  bool CharaIsBusy() const;
-  void CharaWriteBlock(std::vector<uint8_t>& out) const;
-  bool CharaReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply);
-
   CBackGroundManager* backGroundManager_ = nullptr;
-  CFrameLayer* charaManager_ = nullptr;
+  CCharaManager* charaManager_ = nullptr;
   CFrameLayer* outsideLayer_ = nullptr;
   CFrameLayer* effectLayer_ = nullptr;
   bool maskFade_ = false;
