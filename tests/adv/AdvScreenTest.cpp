@@ -16,6 +16,7 @@
 #include "platform/ByteOrder.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioHost.h"
 
 namespace velmora {
 namespace {
@@ -586,6 +587,30 @@ TEST_F(AdvScreenTest, ReadSkipStopsAtUnreadText) {
   Tick();
   EXPECT_TRUE(screen_->IsSkip());
   EXPECT_EQ(screen_->TextLayer()->GetText(), pages[2] + "\n");
+}
+
+class RecordingDialogs : public IScenarioDialogs {
+ public:
+  RecordingDialogs() { AppContext().scenarioDialogs = this; }
+  ~RecordingDialogs() override { AppContext().scenarioDialogs = nullptr; }
+  void ShowMessageBox(std::string_view design, std::string_view text) override {
+    boxes.emplace_back(std::string(design) + ":" + std::string(text));
+  }
+  void ShowAlert(std::string_view, std::string_view) override {}
+  std::vector<std::string> boxes;
+};
+
+// A sound effect or a stage mask that cannot be loaded is reported and the
+// story goes on.
+TEST_F(AdvScreenTest, MissingEffectsAndMasksAreReported) {
+  RecordingDialogs dialogs;
+  Send(ADVMSG_SE, 0, "bell");
+  Send(ADVMSG_ADVSTAGESETALPHAMASK, 0, "nomask");
+  Send(ADVMSG_ADVSTAGESETALPHAMASK, 0, "");  // clearing needs no picture
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0], "mbyes:load fiald.[.\\ADV\\Sound.pak|SE|bell.wav]\n");
+  EXPECT_EQ(dialogs.boxes[1].substr(0, 14), "mbyes:ADVStage");
+  EXPECT_FALSE(screen_->ActiveStage()->IsMaskFade());
 }
 
 }  // namespace
