@@ -579,6 +579,7 @@ TEST_F(AdvScreenTest, ReadSkipStopsAtUnreadText) {
   EXPECT_FALSE(screen_->IsSkip());
   EXPECT_FALSE(screen_->IsSkipToChoice());
   EXPECT_EQ(screen_->TextLayer()->GetText(), pages[1] + "\n");
+  EXPECT_EQ(screen_->ScenarioPosition(), "main@start[2]");
   EXPECT_TRUE(context_->paused);
   // In skip mode "all text" it goes on through unread pages, one a frame.
   Settings().skipReadOnly = 0;
@@ -587,6 +588,54 @@ TEST_F(AdvScreenTest, ReadSkipStopsAtUnreadText) {
   Tick();
   EXPECT_TRUE(screen_->IsSkip());
   EXPECT_EQ(screen_->TextLayer()->GetText(), pages[2] + "\n");
+}
+
+// Commands from the window buttons and the movie screen.
+TEST_F(AdvScreenTest, WindowCommands) {
+  // Settings, save and load turn the reading modes off; their screens are
+  // still placeholders here, so nothing else happens.
+  for (int command : {ADVCMD_CONFIG, ADVCMD_SAVE, ADVCMD_LOAD}) {
+    SCOPED_TRACE(command);
+    for (bool locked : {false, true}) {
+      Send(ADVMSG_WINDOWHIDE, 0, "0");
+      screen_->OnCommand(ADVCMD_SKIP, 1, 0);
+      screen_->OnCommand(ADVCMD_AUTO, 1, 0);
+      Send(ADVMSG_WINDOWHIDE, 0, locked ? "1" : "0");
+      manager_->SendMessage(command, 0, 0);
+      EXPECT_EQ(screen_->IsSkip(), locked);
+      EXPECT_EQ(screen_->IsAuto(), locked);
+      EXPECT_EQ(layers_->GetCurrentScreen(), nullptr);
+    }
+  }
+  Send(ADVMSG_WINDOWHIDE, 0, "0");
+  screen_->ShowWindow();
+  manager_->SendMessage(ADVCMD_HIDE_WINDOW, 0, 0);
+  EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowHidden);
+  manager_->SendMessage(ADVCMD_SHOW_WINDOW, 0, 0);
+  EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowShown);
+
+  // The end of a movie resumes the story now or, with a2 set, when the
+  // screen is shown again.
+  for (bool later : {false, true}) {
+    SCOPED_TRACE(later);
+    context_->paused = true;
+    screen_->ShowWindow();
+    manager_->SendCommand(ADVCMD_MOVIE_END, 0, later ? 1 : 0);
+    EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowHidden);
+    EXPECT_EQ(context_->paused, later);
+    EXPECT_TRUE(screen_->IsResumePending());
+    manager_->SendCommand(ADVCMD_ACTIVATE, 0, 0);
+    EXPECT_FALSE(context_->paused);
+    EXPECT_FALSE(screen_->IsResumePending());
+    manager_->SendCommand(ADVCMD_DEACTIVATE, 0, 0);
+    EXPECT_FALSE(Running(screen_, CAdvScreen::kPhaseMain));
+    EXPECT_FALSE(screen_->IsEnabled());
+  }
+
+  // A new font face reaches the settings and the text.
+  screen_->Broadcast(kBroadcastFontFace, 0, reinterpret_cast<LayerParam>("Face"));
+  EXPECT_EQ(screen_->FontFace(), "Face");
+  EXPECT_EQ(Settings().fontFace, "Face");
 }
 
 class RecordingDialogs : public IScenarioDialogs {
