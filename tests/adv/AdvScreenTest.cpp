@@ -489,6 +489,13 @@ TEST_F(AdvScreenTest, StageFades) {
     TickAt(now + 100000);
     now += 200000;
   }
+  // A hurried fade ends at the next tick, and the hurry with it.
+  clock_.Set(now);
+  Send(ADVMSG_ADVSTAGEHIDE, 0, "");
+  Send(ADVMSG_HURRY, 1);
+  TickAt(now + 1);
+  EXPECT_FALSE(screen_->ActiveStage()->IsVisible());
+  EXPECT_FALSE(screen_->IsHurry());
 }
 
 TEST_F(AdvScreenTest, ShakeMovesTheScreenWithinAFallingAmplitudeAndEndsAtRest) {
