@@ -29,6 +29,7 @@
 #include "scenario/AdvMessage.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioContext.h"
+#include "scenario/ScenarioHost.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "sound/SoundLayer.h"
 
@@ -289,7 +290,9 @@ void CAdvScreen::SyncTextSettings() {
   textSettings_.textSpeed = std::clamp(s.textSpeed, 0, 10);
 }
 
-void CAdvScreen::ShowMessage(const char* design, const char* text) { ShowMessageBox(this, design, text); }
+// Notices go through the scenario's dialog service, which tools and checks
+// can stand in for; without one they open as the framework's message boxes.
+void CAdvScreen::ShowMessage(const char* design, const char* text) { ShowScenarioMessageBox(design, text); }
 
 void CAdvScreen::SetActiveStage(CAdvStageLayer* stage) {
   activeStage_ = stage;

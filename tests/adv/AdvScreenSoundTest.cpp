@@ -97,6 +97,7 @@ TEST_F(AdvScreenSoundTest, VoiceVolumesAndWhatPlays) {
       {"v_zz001", 0, -3000, false, "", 0},  // unknown code: "other"'s volume, file missing
       {"v_hb001", -1000, 0, false, ".\\ADV\\Sound2.pak|Voice|hb|v_hb001.ogg", -1000},
       {"v_h", 0, 0, false, "", 0},  // under 4 bytes
+      {"v_ha001_with_a_name_longer_than_the_sixty_four_bytes_of_a_short_buffer", 0, 0, false, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " " << c.channel << " " << c.factor);

@@ -16,6 +16,7 @@
 #include "platform/ByteOrder.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioCompile.h"
+#include "scenario/ScenarioHost.h"
 
 namespace velmora {
 namespace {
@@ -488,6 +489,13 @@ TEST_F(AdvScreenTest, StageFades) {
     TickAt(now + 100000);
     now += 200000;
   }
+  // A hurried fade ends at the next tick, and the hurry with it.
+  clock_.Set(now);
+  Send(ADVMSG_ADVSTAGEHIDE, 0, "");
+  Send(ADVMSG_HURRY, 1);
+  TickAt(now + 1);
+  EXPECT_FALSE(screen_->ActiveStage()->IsVisible());
+  EXPECT_FALSE(screen_->IsHurry());
 }
 
 TEST_F(AdvScreenTest, ShakeMovesTheScreenWithinAFallingAmplitudeAndEndsAtRest) {
@@ -542,6 +550,8 @@ TEST_F(AdvScreenTest, ManagerRoutesAndRegisters) {
   EXPECT_TRUE(Running(screen_, CAdvScreen::kPhaseMain));
   manager_->SendCommand(ADVCMD_SKIP, 0, 0);  // not a command the manager passes on
   EXPECT_TRUE(screen_->IsSkip());
+  std::vector<int32_t> seen;
+  manager_->SetMessageObserver([&seen](int32_t code, int32_t, const void*) { seen.push_back(code); });
   // A movie without a movie screen is over at once: the story goes on.
   auto image = std::make_unique<CScenarioCompile>();
   test::TempDir dir;
@@ -553,6 +563,8 @@ TEST_F(AdvScreenTest, ManagerRoutesAndRegisters) {
   EXPECT_FALSE(context_->paused);
   Tick();
   EXPECT_EQ(screen_->TextLayer()->GetText(), kA + "\n");
+  EXPECT_EQ(seen, (std::vector<int32_t>{ADVMSG_MOVIE, ADVMSG_TEXT, ADVMSG_TEXT, ADVMSG_WAIT_CLICK}));
+  manager_->SetMessageObserver(nullptr);
   manager_->SetVisible(false);
   EXPECT_NE(layers_->GetKeyFocus(), manager_);
 }
@@ -578,6 +590,7 @@ TEST_F(AdvScreenTest, ReadSkipStopsAtUnreadText) {
   EXPECT_FALSE(screen_->IsSkip());
   EXPECT_FALSE(screen_->IsSkipToChoice());
   EXPECT_EQ(screen_->TextLayer()->GetText(), pages[1] + "\n");
+  EXPECT_EQ(screen_->ScenarioPosition(), "main@start[2]");
   EXPECT_TRUE(context_->paused);
   // In skip mode "all text" it goes on through unread pages, one a frame.
   Settings().skipReadOnly = 0;
@@ -586,6 +599,78 @@ TEST_F(AdvScreenTest, ReadSkipStopsAtUnreadText) {
   Tick();
   EXPECT_TRUE(screen_->IsSkip());
   EXPECT_EQ(screen_->TextLayer()->GetText(), pages[2] + "\n");
+}
+
+// Commands from the window buttons and the movie screen.
+TEST_F(AdvScreenTest, WindowCommands) {
+  // Settings, save and load turn the reading modes off; their screens are
+  // still placeholders here, so nothing else happens.
+  for (int command : {ADVCMD_CONFIG, ADVCMD_SAVE, ADVCMD_LOAD}) {
+    SCOPED_TRACE(command);
+    for (bool locked : {false, true}) {
+      Send(ADVMSG_WINDOWHIDE, 0, "0");
+      screen_->OnCommand(ADVCMD_SKIP, 1, 0);
+      screen_->OnCommand(ADVCMD_AUTO, 1, 0);
+      Send(ADVMSG_WINDOWHIDE, 0, locked ? "1" : "0");
+      manager_->SendMessage(command, 0, 0);
+      EXPECT_EQ(screen_->IsSkip(), locked);
+      EXPECT_EQ(screen_->IsAuto(), locked);
+      EXPECT_EQ(layers_->GetCurrentScreen(), nullptr);
+    }
+  }
+  Send(ADVMSG_WINDOWHIDE, 0, "0");
+  screen_->ShowWindow();
+  manager_->SendMessage(ADVCMD_HIDE_WINDOW, 0, 0);
+  EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowHidden);
+  manager_->SendMessage(ADVCMD_SHOW_WINDOW, 0, 0);
+  EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowShown);
+
+  // The end of a movie resumes the story now or, with a2 set, when the
+  // screen is shown again.
+  for (bool later : {false, true}) {
+    SCOPED_TRACE(later);
+    context_->paused = true;
+    screen_->ShowWindow();
+    manager_->SendCommand(ADVCMD_MOVIE_END, 0, later ? 1 : 0);
+    EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowHidden);
+    EXPECT_EQ(context_->paused, later);
+    EXPECT_TRUE(screen_->IsResumePending());
+    manager_->SendCommand(ADVCMD_ACTIVATE, 0, 0);
+    EXPECT_FALSE(context_->paused);
+    EXPECT_FALSE(screen_->IsResumePending());
+    manager_->SendCommand(ADVCMD_DEACTIVATE, 0, 0);
+    EXPECT_FALSE(Running(screen_, CAdvScreen::kPhaseMain));
+    EXPECT_FALSE(screen_->IsEnabled());
+  }
+
+  // A new font face reaches the settings and the text.
+  screen_->Broadcast(kBroadcastFontFace, 0, reinterpret_cast<LayerParam>("Face"));
+  EXPECT_EQ(screen_->FontFace(), "Face");
+  EXPECT_EQ(Settings().fontFace, "Face");
+}
+
+class RecordingDialogs : public IScenarioDialogs {
+ public:
+  RecordingDialogs() { AppContext().scenarioDialogs = this; }
+  ~RecordingDialogs() override { AppContext().scenarioDialogs = nullptr; }
+  void ShowMessageBox(std::string_view design, std::string_view text) override {
+    boxes.emplace_back(std::string(design) + ":" + std::string(text));
+  }
+  void ShowAlert(std::string_view, std::string_view) override {}
+  std::vector<std::string> boxes;
+};
+
+// A sound effect or a stage mask that cannot be loaded is reported and the
+// story goes on.
+TEST_F(AdvScreenTest, MissingEffectsAndMasksAreReported) {
+  RecordingDialogs dialogs;
+  Send(ADVMSG_SE, 0, "bell");
+  Send(ADVMSG_ADVSTAGESETALPHAMASK, 0, "nomask");
+  Send(ADVMSG_ADVSTAGESETALPHAMASK, 0, "");  // clearing needs no picture
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0], "mbyes:load fiald.[.\\ADV\\Sound.pak|SE|bell.wav]\n");
+  EXPECT_EQ(dialogs.boxes[1].substr(0, 14), "mbyes:ADVStage");
+  EXPECT_FALSE(screen_->ActiveStage()->IsMaskFade());
 }
 
 }  // namespace
