@@ -26,11 +26,10 @@ inline constexpr int ADVMSG_ADVANCE = 0x10027;
 inline constexpr int ADVMSG_RESET = 0x10052;
 
 // Messages to children: disable / enable (frame, name plate), the name
-// plate's colour, the choices' close command.
+// plate's colour.
 inline constexpr int kChildMsgDisable = 0x20;
 inline constexpr int kChildMsgEnable = 0x21;
 inline constexpr int kNamePlateMsgColour = 0x800;
-inline constexpr int kChoicesCmdClose = 0x20;
 
 // Stage messages: clear, magnification, position, and the two reset steps.
 inline constexpr int kStageMsgClear = 0x100000;

@@ -8,6 +8,7 @@
 
 #include "adv/AdvSelectMan.h"
 #include "adv/AdvStageLayer.h"
+#include "adv/AdvVoice.h"
 #include "adv/GameSave.h"
 #include "adv/InfoLayer.h"
 #include "adv/MessageFrame.h"
@@ -242,8 +243,9 @@ CAdvScreen::CAdvScreen(CFrameLayer* parent, int id) : CScreenLayer(parent, id) {
   choices_ = new CAdvSelectMan(this, kIdChoices);
   choices_->SetVisible(true);
 
-  // The backlog screen's class replaces this plain layer of its id.
-  CFrameLayer* log = new CFrameLayer(this, kIdLog);
+  auto* log = new Velmora_LogScreen(this, kIdLog);
+  log->SetSource(&backlogView_);
+  log->SetInfo(info_);
   log->SetOpacity(255);
   log->SetVisible(false);
 
@@ -364,7 +366,7 @@ void CAdvScreen::ShowWindow() {
   } else if (windowMode_ == kWindowBacklog) {
     if (CFrameLayer* log = LogScreen()) log->SetVisible(false);
   }
-  choices_->SetEnable(true);
+  choices_->EnableIfReady();
   if (buttons) frame_->SendMessage(kChildMsgEnable, 0, 0);
   windowMode_ = kWindowShown;
 }
@@ -456,21 +458,7 @@ void CAdvScreen::PlayVoice(const char* name) {
   const std::string voice(name);
   if (windowMode_ == kWindowShown || windowMode_ == kWindowHidden) lastVoice_ = voice;
   if (skip_ || IsFastForwardHeld()) return;
-  CSoundLayer* sound = Sound();
-  if (!sound) return;
-  const char code[3] = {voice[2], voice[3], '\0'};
-  const int factor = info_ ? info_->VoiceVolume(code) : 0;
-  sound->SetVoiceFactor(factor);
-  const int64_t channel = sound->GetChannelVolume(CSoundLayer::kVoice);
-  const int64_t effective = channel + (channel + 10000) * factor / 10000;
-  if (effective <= -10000) return;
-  char path[512];
-  std::snprintf(path, sizeof path, kVoiceFormat, voice[2], voice[3], voice.c_str());
-  if (!sound->Play(CSoundLayer::kVoice, path, false)) {
-    std::snprintf(path, sizeof path, kVoiceFallbackFormat, voice[2], voice[3], voice.c_str());
-    if (!sound->Play(CSoundLayer::kVoice, path, false)) return;
-  }
-  voicePath_ = path;
+  PlayAdvVoice(voice, Sound(), info_, &voicePath_);
 }
 
 void CAdvScreen::PlayMusic(int number, const char* args) {
@@ -588,7 +576,7 @@ int CAdvScreen::OnMessage(int code, LayerParam a1, LayerParam a2) {
       return 1;
     case ADVMSG_CHOICE_SELECTED:
       if (CScenarioContext* context = MainContext()) JumpToLabel(*context, data ? data : "");
-      choices_->SendCommand(kChoicesCmdClose, 0, 0);
+      choices_->SendMessage(CAdvSelectMan::kMsgClose, 0, 0);
       return 1;
     case ADVMSG_TEXT:
       text_->AppendText(data);
@@ -747,6 +735,8 @@ void CAdvScreen::Configure(int target, int fileMode) {
 int CAdvScreen::OnCommand(int code, LayerParam a1, LayerParam a2) {
   switch (code) {
     case ADVCMD_TEXT_SHOWN:
+      // Only this screen's own text layer ends the page's reveal.
+      if (a2 != reinterpret_cast<LayerParam>(text_)) return 0;
       waitCursor_->SetVisible(true);
       StartPhase(kPhaseAuto);
       return 1;

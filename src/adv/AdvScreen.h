@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "adv/AdvCommands.h"
+#include "adv/LogScreen.h"
 #include "adv/MessageStringLayer.h"
 #include "layer/ScreenLayer.h"
 #include "res/CsvTable.h"
@@ -84,8 +85,6 @@ class CAdvScreen : public CScreenLayer {
   static constexpr const char* kMusicFormat = ".\\ADV\\Sound.pak|BGM|%02d.ogg";
   static constexpr const char* kMusicLoopTable = ".\\ADV\\Sound.pak|BGM|BGMLoop.csv";
   static constexpr const char* kEffectFormat = ".\\ADV\\Sound.pak|SE|%s.wav";
-  static constexpr const char* kVoiceFormat = ".\\ADV\\Sound.pak|Voice|%c%c|%s.ogg";
-  static constexpr const char* kVoiceFallbackFormat = ".\\ADV\\Sound2.pak|Voice|%c%c|%s.ogg";
   static constexpr const char* kMaskFolder = ".\\ADV\\Mask.pak|";
   static constexpr const char* kChapterMask = ".\\ADV\\Mask.pak|Mask07.png";
 
@@ -235,6 +234,7 @@ class CAdvScreen : public CScreenLayer {
   // interpreter goes on instead of staying paused.
   bool resumeAfterStop_ = false;
   BacklogStore backlog_;
+  CBacklogListsView backlogView_{&backlog_.texts, &backlog_.speakers, &backlog_.voices};
   int backlogTop_ = 0;
   int volumes_[3] = {};
   std::string fontFace_;

@@ -17,12 +17,18 @@ std::string AdvVoicePath(std::string_view name, bool second) {
   return path;
 }
 
-bool PlayAdvVoice(std::string_view name, CSoundLayer* sound, const CInfoLayer* info) {
+bool PlayAdvVoice(std::string_view name, CSoundLayer* sound, const CInfoLayer* info, std::string* played) {
   if (!sound || name.size() < 4) return false;
   sound->SetVoiceFactor(info ? info->VoiceVolume(name.substr(2, 2)) : 0);
   if (sound->EffectiveVolume(CSoundLayer::kVoice) <= -10000) return false;
-  return sound->Play(CSoundLayer::kVoice, AdvVoicePath(name, false), false) ||
-         sound->Play(CSoundLayer::kVoice, AdvVoicePath(name, true), false);
+  for (bool second : {false, true}) {
+    std::string path = AdvVoicePath(name, second);
+    if (sound->Play(CSoundLayer::kVoice, path, false)) {
+      if (played) *played = std::move(path);
+      return true;
+    }
+  }
+  return false;
 }
 
 CSoundLayer* FindAdvSoundLayer() {

@@ -25,8 +25,9 @@ std::string AdvVoicePath(std::string_view name, bool second);
 
 // Plays the voice on `sound`'s voice channel with the volume `info` gives
 // the character (full volume factor without `info`). False when nothing
-// started: no sound layer, a short name, a silent volume or no file.
-bool PlayAdvVoice(std::string_view name, CSoundLayer* sound, const CInfoLayer* info);
+// started: no sound layer, a short name, a silent volume or no file. On
+// success `played` (if given) receives the path that plays.
+bool PlayAdvVoice(std::string_view name, CSoundLayer* sound, const CInfoLayer* info, std::string* played = nullptr);
 
 // The sound layer (layer id 995) and the settings layer (layer id 990) of
 // the running program, or null.

@@ -225,7 +225,8 @@ TEST_F(AdvScreenTest, WindowModesAndBacklogSteps) {
   EXPECT_EQ(log->messages, (std::vector<std::pair<int, int>>{{0x11, 2}, {0x14, 0}}));
   EXPECT_EQ(screen_->GetWindowMode(), CAdvScreen::kWindowShown);
   EXPECT_FALSE(log->IsVisible());
-  EXPECT_TRUE(screen_->Choices()->IsEnabled());
+  // No choices on screen: nothing to give clicks back to.
+  EXPECT_FALSE(screen_->Choices()->IsEnabled());
 
   // Five pages: it opens at count - 3 and steps down until the top reaches it.
   for (const char* text : {"three", "four", "five"}) {

@@ -533,8 +533,10 @@ TEST_F(StageLayerTest, DamagedBlocksChangeNothing) {
   Send(ADVMSG_CG, 1, "red");
   Tick(300);
   stage_->WriteBlock(fill);
-  ASSERT_EQ(fill.size(), 13u + 1 + 4 + 5 + 4 + 4 + 4);
-  fill[fill.size() - 1] = 0x01;
+  // The fill colour's top byte ends the background part, before the characters.
+  const size_t fillEnd = 13u + 1 + 4 + 5 + 4 + 4 + 4;
+  ASSERT_GE(fill.size(), fillEnd);
+  fill[fillEnd - 1] = 0x01;
   size_t pos = 0;
   EXPECT_FALSE(other->ReadBlock(fill, pos, true));
   unchanged("fill colour");
