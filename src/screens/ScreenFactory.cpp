@@ -1,5 +1,6 @@
 #include "screens/ScreenFactory.h"
 
+#include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
 #include "sound/SoundLayer.h"
 
@@ -7,6 +8,8 @@ namespace velmora {
 
 CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
   switch (id) {
+    case kIdAdvManager:
+      return new CAdvScreen_Manager(parent);
     case kIdInfoLayer:
       return new CInfoLayer(parent);
     case kIdSoundLayer:
