@@ -187,7 +187,10 @@ TEST(HeadlessTest, BadStoryOptionsEndWithAReason) {
   auto r = RunGame(dir, {"--headless", "--manual-clock", "--run-ms", "100", "--seed", "4294967295", "--adv-trace",
                          dir / "trace.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Without a scenario the story is empty: the story screen is shown and
+  // nothing is sent to it.
   EXPECT_TRUE(std::ifstream(dir / "trace.txt"));
+  EXPECT_EQ(test::ReadFile(dir / "trace.txt"), "");
 }
 
 TEST(HeadlessTest, SecondCopyLeavesAtOnceWithZero) {
