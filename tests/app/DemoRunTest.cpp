@@ -237,6 +237,29 @@ TEST(DemoRunTest, ClicksHideTheWindowCompleteThePageAndCutTheVoice) {
   EXPECT_FALSE(Audible(wav, cut + 50, cut + 1200)) << "the click that moved on did not cut the voice";
 }
 
+// In auto mode (F1) a voiced page waits for its voice, not for the time its
+// length alone would give (34 glyphs at auto speed 5: 2710 ms after it is
+// whole); then the story moves on by itself to the wait behind the hidden
+// window.
+TEST(DemoRunTest, AutoModeWaitsForTheVoice) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  const int page2 = kPage1Read;
+  const int voiceEnds = page2 + 5080;  // v_pc0001 speaks for about 5.1 s
+  std::string script =
+      "0 move 512 200\n" + std::to_string(page2) + " click left\n" + std::to_string(page2 + 100) + " key F1\n";
+  std::vector<std::string> args = Snapshots({{voiceEnds - 600, "waiting"}, {voiceEnds + 800, "moved_on"}});
+  args.push_back("--sound-capture");
+  args.push_back("sound.wav");
+  auto r = PlayDemo(dir, script, voiceEnds + 900, args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(WindowMatches(dir, "waiting", "page2_auto"));
+  EXPECT_TRUE(WindowMatches(dir, "moved_on", "window_hidden"));
+  const std::string wav = test::ReadFile(dir / "sound.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_TRUE(Audible(wav, voiceEnds - 700, voiceEnds - 500)) << "the voice was cut";
+}
+
 // Read marks live in the user folder: after a first run has read the
 // first two pages and shown the third, a second run on the same folder
 // skips the pages read with F2 and stops by itself at the first one that
