@@ -29,6 +29,7 @@
 #include "scenario/AdvMessage.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioContext.h"
+#include "scenario/ScenarioHost.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "sound/SoundLayer.h"
 
@@ -84,6 +85,12 @@ CFrameLayer* FindTopLevel(const CFrameLayer* from, int id) {
 // to show: switching to them does nothing.
 bool IsRealScreen(const CFrameLayer* screen) {
   return screen && typeid(*screen) != typeid(CScreenLayer) && typeid(*screen) != typeid(CFrameLayer);
+}
+
+// A phase that runs (stopped records stay findable until they are purged).
+bool Running(const CFrameLayer* layer, int id) {
+  const CLayerPhase* phase = layer->FindPhase(id);
+  return phase && !phase->stopped;
 }
 
 bool SwitchTo(CFrameLayer* from, CFrameLayer* to, int ms, const char* mask) {
@@ -283,7 +290,9 @@ void CAdvScreen::SyncTextSettings() {
   textSettings_.textSpeed = std::clamp(s.textSpeed, 0, 10);
 }
 
-void CAdvScreen::ShowMessage(const char* design, const char* text) { ShowMessageBox(this, design, text); }
+// Notices go through the scenario's dialog service, which tools and checks
+// can stand in for; without one they open as the framework's message boxes.
+void CAdvScreen::ShowMessage(const char* design, const char* text) { ShowScenarioMessageBox(design, text); }
 
 void CAdvScreen::SetActiveStage(CAdvStageLayer* stage) {
   activeStage_ = stage;
@@ -312,7 +321,7 @@ void CAdvScreen::SetAuto(int value) {
 
 void CAdvScreen::Advance() {
   const bool busy = activeStage_->IsBusy();
-  const bool stageFading = FindPhase(kPhaseStageShow) || FindPhase(kPhaseStageHide);
+  const bool stageFading = Running(this, kPhaseStageShow) || Running(this, kPhaseStageHide);
   if (inputLocked_ && IsFastForwardHeld()) {
     if (busy) activeStage_->SendMessage(ADVMSG_HURRY, 1, 0);
     SetRun(true);
@@ -324,7 +333,7 @@ void CAdvScreen::Advance() {
   }
   if (choices_->IsShown()) return;
   StopPhase(kPhaseAuto);
-  const bool revealing = text_->FindPhase(CMessageStringLayer::kRevealPhase) != nullptr;
+  const bool revealing = Running(text_, CMessageStringLayer::kRevealPhase);
   if (!revealing && !busy && !stageFading) {
     if (!info_ || info_->Settings().voiceCut) {
       if (CSoundLayer* sound = Sound()) sound->StopChannel(CSoundLayer::kVoice, true);
@@ -1085,7 +1094,8 @@ int CAdvScreen::OnPhase(CLayerPhase& phase) {
       FadeWindow(g, phase.id == kPhaseFadeIn);
       return 1;
     case kPhaseAuto:
-      if (!auto_ || activeStage_->IsBusy() || FindPhase(kPhaseStageShow) || FindPhase(kPhaseStageHide)) return 1;
+      if (!auto_ || activeStage_->IsBusy() || Running(this, kPhaseStageShow) || Running(this, kPhaseStageHide))
+        return 1;
       if (AutoWaitDone(g)) Advance();
       return 1;
     case kPhaseWait:

@@ -11,6 +11,9 @@
 // Frame thread only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "layer/LayerIds.h"
 #include "layer/ScreenLayer.h"
 #include "scenario/ScenarioHost.h"
@@ -35,6 +38,10 @@ class CAdvScreen_Manager : public CScreenLayer {
   IStoryScreenManager* Partner() { return &partner_; }
   // Makes this manager the interpreter's partner (done when shown).
   void Register();
+  // Sees every message the interpreter sends, before the story screen
+  // carries it out (a trace of the run); an empty function removes it.
+  using MessageObserver = std::function<void(int32_t code, int32_t number, const void* data)>;
+  void SetMessageObserver(MessageObserver observer) { observer_ = std::move(observer); }
 
  private:
   class PartnerLink final : public IStoryScreenManager {
@@ -51,6 +58,7 @@ class CAdvScreen_Manager : public CScreenLayer {
   CAdvScreen* screen_;
   PartnerLink partner_{this};
   CFrameLayer* previousFocus_ = nullptr;
+  MessageObserver observer_;
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The game's screens under the root: their order, visibility and classes.
 #include <gtest/gtest.h>
 
+#include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
 #include "base/AppContext.h"
 #include "layer/BoundingLayer.h"
@@ -58,6 +59,7 @@ TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
   const Case cases[] = {
       {kIdInfoLayer, [](CFrameLayer* l) { return dynamic_cast<CInfoLayer*>(l) != nullptr; }},
       {kIdSoundLayer, [](CFrameLayer* l) { return dynamic_cast<CSoundLayer*>(l) != nullptr; }},
+      {kIdAdvManager, [](CFrameLayer* l) { return dynamic_cast<CAdvScreen_Manager*>(l) != nullptr; }},
       {kIdBoundingLayer, [](CFrameLayer* l) { return dynamic_cast<CBoundingLayer*>(l) != nullptr; }},
   };
   for (const Case& c : cases) {
