@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <typeinfo>
 
 #include "adv/InfoLayer.h"
 #include "app/AppFrameClient.h"
 #include "app/AppLayerHost.h"
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
+#include "app/StoryStart.h"
 #include "app/SystemReport.h"
 #include "base/AppContext.h"
 #include "base/AppSystem.h"
@@ -22,6 +24,7 @@
 #include "layer/LayerGraphics.h"
 #include "layer/LayerManager.h"
 #include "layer/MsgboxLayer.h"
+#include "layer/ScreenLayer.h"
 #include "platform/AudioDeviceNull.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -36,6 +39,8 @@
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
 #include "scenario/ScenarioImageFile.h"
+#include "scenario/ScenarioInterpreter.h"
+#include "scenario/ScenarioTrace.h"
 #include "screens/ScreenFactory.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundInstance.h"
@@ -107,6 +112,18 @@ bool BeginExitSequence() {
   return false;
 }
 
+// INTERIM, until the start layer, the logo and the title have their classes:
+// start-up goes from the start layer straight to the story screen at
+// position 0 (the title's place stays in the screen history, so a scene
+// end goes there). Stands aside by itself once the start layer is more
+// than a plain screen. Delete this function and its call in StartGame when
+// those screens land.
+bool InterimStartOnStoryScreen(CLayerManager& manager) {
+  CScreenLayer* start = manager.FindScreen(kIdStartLayer);
+  if (!start || typeid(*start) != typeid(CScreenLayer)) return false;
+  return ShowStoryScreenFromStart(manager);
+}
+
 }  // namespace
 
 const char* AppUsage() {
@@ -118,6 +135,9 @@ const char* AppUsage() {
          "  --snapshot MS:FILE     save the picture at MS ms as a PNG file (repeatable)\n"
          "  --renderer soft|gl     the render device (default: the best that works)\n"
          "  --sound-capture FILE   with --headless: write the game's mixed sound to a WAV file\n"
+         "  --adv-trace FILE       write every story-screen message as velmora-tool scc trace prints it\n"
+         "  --warp LABEL           start the story at LABEL (a full name: start@start), skipping the title\n"
+         "  --seed N               seed the random generator with N instead of the time\n"
          "  --help                 this text\n";
 }
 
@@ -157,6 +177,19 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
       const char* v = value();
       if (!v || !*v) return fail("--sound-capture needs a file");
       options.soundCapture = v;
+    } else if (arg == "--adv-trace") {
+      const char* v = value();
+      if (!v || !*v) return fail("--adv-trace needs a file");
+      options.advTrace = v;
+    } else if (arg == "--warp") {
+      const char* v = value();
+      if (!v || !*v) return fail("--warp needs a label");
+      options.warpLabel = v;
+    } else if (arg == "--seed") {
+      int64_t seed = 0;
+      if (!ParseNumber(value(), seed)) return fail("--seed needs a number from 0 to 4294967295");
+      options.hasSeed = true;
+      options.seed = static_cast<uint32_t>(seed);
     } else if (arg == "--renderer") {
       const char* v = value();
       if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
@@ -193,7 +226,7 @@ int CApplication::Run() {
   CreateTextureCache();
   CreateLayerManager();
   BuildScreens();
-  LoadScenario();
+  if (!LoadScenario() || !OpenAdvTrace()) return failureCode_;
   CreateFrameThread();
   StartGame();
 
@@ -236,6 +269,7 @@ void CApplication::ResolveOptions() {
   };
   absolute(options_.inputScript);
   absolute(options_.soundCapture);
+  absolute(options_.advTrace);
   for (auto& shot : options_.snapshots) absolute(shot.second);
 }
 
@@ -285,10 +319,11 @@ bool CApplication::CreateMainWindow() {
   return true;
 }
 
-// The system object: installed fonts, the random generator.
+// The system object: installed fonts, the random generator (seeded with the
+// calendar time, or with --seed for a repeatable run).
 void CApplication::CreateSystemObject() {
-  system_ =
-      std::make_unique<CAppSystem>(platform::Fonts().InstalledFamilies(), static_cast<uint32_t>(std::time(nullptr)));
+  const uint32_t seed = options_.hasSeed ? options_.seed : static_cast<uint32_t>(std::time(nullptr));
+  system_ = std::make_unique<CAppSystem>(platform::Fonts().InstalledFamilies(), seed);
   AppContext().system = system_.get();
 }
 
@@ -391,14 +426,37 @@ void CApplication::BuildScreens() {
 }
 
 // The compiled scenario with its read marks, the main script context and the
-// progress files.
-void CApplication::LoadScenario() {
+// progress files. A --warp label the scenario lacks ends start-up.
+bool CApplication::LoadScenario() {
   auto image = std::make_unique<CScenarioCompile>();
   LoadScenarioImage(*image);  // a missing scenario leaves an empty one
   LoadReadMarks(*image);
   scriptContext_ = std::make_unique<CScenarioContext>(std::move(image));
   AppContext().scriptContext = scriptContext_.get();
   LoadProgress(*scriptContext_);
+  if (options_.warpLabel.empty() || WarpToLabel(*scriptContext_, options_.warpLabel)) return true;
+  platform::LogError("--warp: the scenario has no label \"%s\"", options_.warpLabel.c_str());
+  failureCode_ = 2;
+  return false;
+}
+
+// The story-screen messages of the run, written as the interpreter sends
+// them; flushed line by line so that a run cut short keeps what it sent.
+bool CApplication::OpenAdvTrace() {
+  if (options_.advTrace.empty()) return true;
+  advTrace_ = std::fopen(options_.advTrace.c_str(), "wb");
+  if (!advTrace_) {
+    platform::LogError("--adv-trace: cannot write %s", options_.advTrace.c_str());
+    failureCode_ = 2;
+    return false;
+  }
+  std::FILE* file = advTrace_;
+  SetAdvMessageTap([file](int32_t code, int32_t number, const void* data) {
+    std::string line = FormatTraceLine(code, number, data) + "\n";
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fflush(file);
+  });
+  return true;
 }
 
 // The frame thread, paused, at the configured frame rate, and what reaches
@@ -444,10 +502,14 @@ void CApplication::CreateFrameThread() {
   wnd_->SetServices(services);
 }
 
-// The first message (the start layer begins the logo and title), then the
-// frame thread ticks.
+// The first message (the start layer begins the logo and title), or with
+// --warp the story screen at once; then the frame thread ticks.
 void CApplication::StartGame() {
-  PostLayerMessage(layerManager_->FindScreen(kIdStartLayer), 0, 0, 0);
+  if (!options_.warpLabel.empty()) {
+    ShowStoryScreenFromStart(*layerManager_);
+  } else if (!InterimStartOnStoryScreen(*layerManager_)) {
+    PostLayerMessage(layerManager_->FindScreen(kIdStartLayer), 0, 0, 0);
+  }
   frameThread_->ResumeFrameThread();
 }
 
@@ -458,6 +520,14 @@ void CApplication::SaveGlobalVariables() {
   frameThread_->PauseFrameThread();
   SaveGlobals(*scriptContext_);
   frameThread_->ResumeFrameThread();
+}
+
+// After the frame thread: the interpreter sends nothing more.
+void CApplication::CloseAdvTrace() {
+  if (!advTrace_) return;
+  SetAdvMessageTap({});
+  std::fclose(advTrace_);
+  advTrace_ = nullptr;
 }
 
 // The frame thread; nothing reaches it any more.
@@ -523,6 +593,7 @@ void CApplication::CloseMainWindow() {
 // the object.
 void CApplication::Shutdown() {
   StopFrameThread();
+  CloseAdvTrace();
   DeleteScriptContext();
   DeleteLayerManager();
   DeleteSoundInstanceRegistry();

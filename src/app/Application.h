@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,6 +52,10 @@ struct AppOptions {
   std::vector<std::pair<uint32_t, std::string>> snapshots;  // picture at ms -> PNG file
   std::string renderer;                                     // "soft" or "gl"; empty: the best that works
   std::string soundCapture;                                 // headless: the game's sound mixed into this WAV file
+  std::string advTrace;   // every story-screen message the interpreter sends, one line each, into this file
+  std::string warpLabel;  // start the story screen at this label, skipping the start, logo and title
+  bool hasSeed = false;   // seed the random generator with `seed` instead of the calendar time
+  uint32_t seed = 0;
 };
 
 // Parses the game's arguments (argv[0] is the program). False with a reason
@@ -88,13 +93,15 @@ class CApplication {
   void CreateTextureCache();
   void CreateLayerManager();
   void BuildScreens();
-  void LoadScenario();
+  bool LoadScenario();
+  bool OpenAdvTrace();
   void CreateFrameThread();
   void StartGame();
 
   // Shutdown steps, in order; each does nothing when its object is gone.
   void SaveGlobalVariables();
   void StopFrameThread();
+  void CloseAdvTrace();
   void DeleteScriptContext();
   void DeleteLayerManager();
   void DeleteSoundInstanceRegistry();
@@ -127,6 +134,7 @@ class CApplication {
   std::unique_ptr<CTextureCache> textureCache_;
   std::unique_ptr<CLayerManager> layerManager_;
   std::unique_ptr<CScenarioContext> scriptContext_;
+  std::FILE* advTrace_ = nullptr;
   std::unique_ptr<CAppFrameClient> frameClient_;
   std::unique_ptr<CFrameThread> frameThread_;
   std::unique_ptr<CAppLayerHost> layerHost_;

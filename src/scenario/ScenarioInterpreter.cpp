@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/AppContext.h"
@@ -139,9 +140,16 @@ const PlainCommand* FindPlainCommand(int32_t opcode) {
   return nullptr;
 }
 
+AdvMessageTap& Tap() {
+  static AdvMessageTap tap;
+  return tap;
+}
+
 int Send(int32_t code, int32_t number, const void* data) {
   IStoryScreenManager* manager = AppContext().storyScreenManager;
-  return manager ? manager->SendMessage(code, number, data) : 0;
+  if (!manager) return 0;
+  if (Tap()) Tap()(code, number, data);
+  return manager->SendMessage(code, number, data);
 }
 
 // Words of an argument text, cut at single spaces; empty words are skipped.
@@ -325,6 +333,8 @@ bool Act(CScenarioContext& context) {
 }
 
 }  // namespace
+
+void SetAdvMessageTap(AdvMessageTap tap) { Tap() = std::move(tap); }
 
 bool ExecuteRecord(CScenarioContext& context) {
   if (!AppContext().storyScreenManager) return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ class CScenarioContext;
 // record; a script that loops without ever waiting then yields to the
 // frame instead of freezing it, and goes on at the next call.
 constexpr int kMaxRecordsPerRun = 100000;
+
+// Sees every story-screen message the interpreter sends, just before the
+// story-screen manager does (the game's --adv-trace). Called only while a
+// manager is registered. Set it while no interpreter runs (start-up,
+// tests); an empty tap removes it.
+using AdvMessageTap = std::function<void(int32_t code, int32_t number, const void* data)>;
+void SetAdvMessageTap(AdvMessageTap tap);
 
 // The step loop: runs the innermost nested context until a stopping record.
 // True when it stopped at such a record; false when nothing ran (paused,

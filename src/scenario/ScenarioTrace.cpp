@@ -23,33 +23,16 @@ std::string TextOrNone(const std::string& text) { return text.empty() ? "\\N" : 
 class TraceRecorder : public IStoryScreenManager {
  public:
   int SendMessage(int32_t code, int32_t number, const void* data) override {
-    const char* name = AdvMessageName(code);
-    char hex[16];
-    if (!name) {
-      std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(code));
-      name = hex;
-    }
-    std::string text;
-    if (!data || code == ADVMSG_SCENE_END) {
-      text = "\\N";
-    } else if (code == ADVMSG_CHAR || code == ADVMSG_CHAR_PRELOAD || code == ADVMSG_FACE) {
-      const auto* record = static_cast<const CharWordRecord*>(data);
-      for (const auto& slot : record->slots) text += EscapeTraceText(Field(slot, sizeof slot)) + "/";
-      text += std::to_string(record->animated);
-    } else if (code == ADVMSG_CHOICE_ITEM) {
+    if (code == ADVMSG_CHOICE_ITEM && data) {
       const auto* choice = static_cast<const ChoiceRecord*>(data);
-      text = EscapeTraceText(Field(choice->text, sizeof choice->text)) + "/" +
-             EscapeTraceText(Field(choice->target, sizeof choice->target));
       targets.push_back(Field(choice->target, sizeof choice->target));
-    } else {
-      text = TextOrNone(static_cast<const char*>(data));
     }
     if (code == ADVMSG_CHOICE_BEGIN) {
       targets.clear();
       choicesOffered = true;
     }
     if (code == ADVMSG_SCENE_END) sceneEnded = true;
-    out += std::string(name) + "\t" + std::to_string(number) + "\t" + text + "\n";
+    out += FormatTraceLine(code, number, data) + "\n";
     return 1;
   }
 
@@ -110,6 +93,30 @@ std::string DescribeRecord(const ScenarioRecord& record) {
 }
 
 }  // namespace
+
+std::string FormatTraceLine(int32_t code, int32_t number, const void* data) {
+  const char* name = AdvMessageName(code);
+  char hex[16];
+  if (!name) {
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(code));
+    name = hex;
+  }
+  std::string text;
+  if (!data || code == ADVMSG_SCENE_END) {
+    text = "\\N";
+  } else if (code == ADVMSG_CHAR || code == ADVMSG_CHAR_PRELOAD || code == ADVMSG_FACE) {
+    const auto* record = static_cast<const CharWordRecord*>(data);
+    for (const auto& slot : record->slots) text += EscapeTraceText(Field(slot, sizeof slot)) + "/";
+    text += std::to_string(record->animated);
+  } else if (code == ADVMSG_CHOICE_ITEM) {
+    const auto* choice = static_cast<const ChoiceRecord*>(data);
+    text = EscapeTraceText(Field(choice->text, sizeof choice->text)) + "/" +
+           EscapeTraceText(Field(choice->target, sizeof choice->target));
+  } else {
+    text = TextOrNone(static_cast<const char*>(data));
+  }
+  return std::string(name) + "\t" + std::to_string(number) + "\t" + text;
+}
 
 std::string EscapeTraceText(const std::string& text) {
   std::string out;

@@ -18,6 +18,12 @@ class CScenarioCompile;
 // other bytes as they are.
 std::string EscapeTraceText(const std::string& text);
 
+// One story-screen message as a trace line, without the line feed:
+// "NAME\tnumber\tdata" (an unnamed code as 0x..., no data as \N, the
+// character word and choice records by their fields). velmora-tool scc
+// trace and the game's --adv-trace both write this form.
+std::string FormatTraceLine(int32_t code, int32_t number, const void* data);
+
 // Variable names, labels (offset, message starts) and every record
 // (offset, type or keyword, length, data), one per line.
 std::string DumpScenario(const CScenarioCompile& image);

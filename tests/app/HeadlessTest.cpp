@@ -161,6 +161,38 @@ TEST(HeadlessTest, BadArgumentsAndScriptsEndWithAReason) {
   EXPECT_NE(r.err.find("--snapshot"), std::string::npos) << r.err;
 }
 
+// The story options: a value that is missing or wrong ends the run with a
+// reason before anything is shown.
+TEST(HeadlessTest, BadStoryOptionsEndWithAReason) {
+  test::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--seed", "soon"}, "--seed needs a number"},
+      {{"--seed", "-1"}, "--seed needs a number"},
+      {{"--seed"}, "--seed needs a number"},
+      {{"--warp"}, "--warp needs a label"},
+      {{"--adv-trace"}, "--adv-trace needs a file"},
+      // The program folder of the build has no scenario: no label at all.
+      {{"--headless", "--manual-clock", "--run-ms", "100", "--warp", "start@start"}, "no label \"start@start\""},
+      {{"--headless", "--manual-clock", "--run-ms", "100", "--adv-trace", dir / "none/trace.txt"}, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunGame(dir, c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args.front();
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+  auto r = RunGame(dir, {"--headless", "--manual-clock", "--run-ms", "100", "--seed", "4294967295", "--adv-trace",
+                         dir / "trace.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Without a scenario the story is empty: the story screen is shown and
+  // nothing is sent to it.
+  EXPECT_TRUE(std::ifstream(dir / "trace.txt"));
+  EXPECT_EQ(test::ReadFile(dir / "trace.txt"), "");
+}
+
 TEST(HeadlessTest, SecondCopyLeavesAtOnceWithZero) {
   test::TempDir dir;
   // The first copy runs for a while on the system clock.

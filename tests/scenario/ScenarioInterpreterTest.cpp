@@ -6,6 +6,7 @@
 #include "scenario/ProgressFiles.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioTestUtil.h"
+#include "scenario/ScenarioTrace.h"
 #include "support/TestSupport.h"
 
 namespace velmora {
@@ -389,6 +390,40 @@ TEST(ScenarioInterpreter, MapOffersTheDestinationsOfItsRow) {
                                                          {ADVMSG_WAIT_CLICK, 0, kNull},
                                                          {ADVMSG_CHOICE_BEGIN, 0, kNull},
                                                          {ADVMSG_WAIT_CLICK, 0, kNull}}));
+}
+
+// The tap (the game's --adv-trace) sees what the manager sees, in the line
+// form of a scenario trace: a run of the story gives the head of its trace.
+TEST(ScenarioInterpreter, TheTapSeesEverySentMessageAsTraceLines) {
+  auto build = [] {
+    ImageBuilder b;
+    b.Label("f@f").Record(kRecordSpeaker, "who").Command(163, "v_ha0001");
+    b.Record(kRecordTextRun, "a\tb").Page().Record(kRecordClear).Command(121, "ha normal st01");
+    b.Command(120, "300").Command(160);
+    return b.Build();
+  };
+  std::string tapped;
+  int calls = 0;
+  SetAdvMessageTap([&](int32_t code, int32_t number, const void* data) {
+    ++calls;
+    tapped += FormatTraceLine(code, number, data) + "\n";
+  });
+  {
+    CScenarioContext context(build());
+    context.SetStoresProgress(false);  // no progress files for this test
+    EXPECT_FALSE(RunScenario(context));
+    EXPECT_EQ(calls, 0) << "nothing is sent, or tapped, without a manager";
+    RecordingManager recorder;
+    for (int i = 0; i < 3 && RunScenario(context); ++i) {  // page, wait, end
+    }
+    EXPECT_EQ(static_cast<size_t>(calls), recorder.messages.size());
+  }
+  SetAdvMessageTap({});
+  std::string trace = TraceScenario(build(), {}).output;
+  ASSERT_FALSE(tapped.empty());
+  EXPECT_EQ(trace.substr(0, tapped.size()), tapped);
+  EXPECT_EQ(trace.substr(tapped.size(), 4), "END\n");
+  EXPECT_NE(tapped.find("ADVMSG_TEXT\t0\ta\\tb\n"), std::string::npos) << tapped;
 }
 
 }  // namespace

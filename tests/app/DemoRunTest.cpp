@@ -1,0 +1,278 @@
+// The demo game's first scene played without a screen: the game in its
+// built folder (ctest builds it first; by hand, VELMORA_DEMO_GAME names the
+// folder), a fresh user folder per test, the manual clock, a fixed seed, the
+// story begun at the scene's first page with --warp and driven by an input
+// script. The pictures of the message window at fixed times are compared with
+// tests/golden/story/, the story-screen messages with the scenario's trace,
+// the mixed sound with the clicks that start and cut a voice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/Golden.h"
+#include "support/TestSupport.h"
+
+namespace velmora {
+namespace {
+
+// Where the message window, the name plate and the wait cursor lie.
+constexpr int kAreaLeft = 0;
+constexpr int kAreaTop = 376;
+constexpr int kAreaWidth = 1024;
+constexpr int kAreaHeight = 200;
+
+// The wait cursor swings from the moment it shows, so where it stands
+// depends on when a page became whole; its picture has a test of its own,
+// and its square is blacked out here.
+constexpr int kCursorLeft = 875;
+constexpr int kCursorTop = 485;
+constexpr int kCursorRight = 955;
+constexpr int kCursorBottom = 555;
+
+// The scene's first label, after the chapter card and the music.
+constexpr const char* kSceneLabel = "start@arrival";
+
+// Times of the story on the program clock (ms since start-up), from the
+// demo's first scene at text speed 5 (a glyph every 30 ms, each fading in
+// over 180 ms): page 1 is fully shown well before kPage1Read; a click there
+// starts page 2 (with its voice), which is fully shown before kPage2Read.
+constexpr int kPage1Read = 2000;
+constexpr int kPage2Read = 4000;
+// Page 2's reveal starts a tick after the click; a snapshot saves the last
+// frame drawn (60 a second), which 122 ms after the click is the one drawn
+// 120 ms into the reveal: glyphs 0-3 at opacity 170, 127, 85 and 42.
+constexpr int kRevealDelay = 2;
+
+std::string DemoGame() {
+  if (const char* folder = std::getenv("VELMORA_DEMO_GAME")) return folder;
+  std::string game = test::GamePath();
+  return game.substr(0, game.rfind('/')) + "/tests/demo-game";
+}
+
+bool DemoGameBuilt() {
+  struct stat st;
+  return stat((DemoGame() + "/velmora").c_str(), &st) == 0 && stat((DemoGame() + "/Scenario.dat").c_str(), &st) == 0;
+}
+
+#define REQUIRE_DEMO_GAME()                                                                            \
+  ASSERT_TRUE(DemoGameBuilt()) << "no demo game in " << DemoGame()                                     \
+                               << "; build it with: bash demo/build.sh BUILD FOLDER (ctest does this)" \
+                               << " and name the folder in VELMORA_DEMO_GAME"
+
+// One headless run of the demo in `dir`: user data in dir/data, the input
+// script in dir/input.txt, every path relative to dir.
+test::CommandResult PlayDemo(const test::TempDir& dir, const std::string& script, int runMs,
+                             const std::vector<std::string>& more) {
+  mkdir((dir / "run").c_str(), 0700);
+  test::WriteFile(dir / "input.txt", script);
+  std::vector<std::string> argv = {"/usr/bin/env",
+                                   "XDG_RUNTIME_DIR=" + dir / "run",
+                                   "XDG_DATA_HOME=" + dir / "data",
+                                   DemoGame() + "/velmora",
+                                   "--headless",
+                                   "--manual-clock",
+                                   "--seed",
+                                   "1",
+                                   "--warp",
+                                   kSceneLabel,
+                                   "--run-ms",
+                                   std::to_string(runMs),
+                                   "--input-script",
+                                   "input.txt"};
+  argv.insert(argv.end(), more.begin(), more.end());
+  return test::RunCommand(argv, dir.path());
+}
+
+// Snapshot arguments for every (ms, name) pair: the picture goes to dir/name.png.
+std::vector<std::string> Snapshots(const std::vector<std::pair<int, std::string>>& shots) {
+  std::vector<std::string> args;
+  for (const auto& [ms, name] : shots) {
+    args.push_back("--snapshot");
+    args.push_back(std::to_string(ms) + ":" + name + ".png");
+  }
+  return args;
+}
+
+// The message window's part of a snapshot, the wait cursor left out,
+// against tests/golden/story/NAME.png.
+::testing::AssertionResult WindowMatches(const test::TempDir& dir, const std::string& shot, const std::string& golden) {
+  std::vector<uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  if (!test::ReadPngRgba(dir / (shot + ".png"), &rgba, &width, &height)) {
+    return ::testing::AssertionFailure() << "no snapshot " << shot << ".png";
+  }
+  if (width < kAreaLeft + kAreaWidth || height < kAreaTop + kAreaHeight) {
+    return ::testing::AssertionFailure() << shot << ".png is " << width << "x" << height;
+  }
+  std::vector<uint8_t> area(static_cast<size_t>(kAreaWidth) * kAreaHeight * 4);
+  for (int y = 0; y < kAreaHeight; ++y) {
+    std::memcpy(&area[static_cast<size_t>(y) * kAreaWidth * 4],
+                &rgba[(static_cast<size_t>(kAreaTop + y) * width + kAreaLeft) * 4],
+                static_cast<size_t>(kAreaWidth) * 4);
+  }
+  for (int y = kCursorTop; y < kCursorBottom; ++y) {
+    for (int x = kCursorLeft; x < kCursorRight; ++x) {
+      uint8_t* p = &area[(static_cast<size_t>(y - kAreaTop) * kAreaWidth + x) * 4];
+      p[0] = p[1] = p[2] = 0;
+      p[3] = 255;
+    }
+  }
+  return test::MatchesGolden("story", golden, area.data(), kAreaWidth, kAreaHeight);
+}
+
+// The first page fades in with the window; the second, voiced page is
+// caught while its first glyphs are still appearing and when it is whole;
+// the window stays hidden through the wait of the third, whose first line
+// breaks at 54 bytes with a hanging full stop; then the first speaker
+// again, the second speaker's colours with a pulled-down closing bracket, a
+// page continued after a click, and the size and colour tags with both
+// picture characters. What the interpreter sent meanwhile is, line for
+// line, the scenario's own trace from the label the run began at.
+TEST(DemoRunTest, FirstScenePagesAndTheirMessages) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  const int page3 = kPage2Read + 4000;  // after the hidden window's wait
+  const int page4 = page3 + 2000;
+  const int page5 = page4 + 2000;
+  const int page6 = page5 + 2000;
+  const int page6more = page6 + 1500;
+  const int page7 = page6more + 2000;
+  std::string script = "0 move 512 200\n";
+  for (int ms : {kPage1Read, kPage2Read, page3, page4, page5, page6, page6more}) {
+    script += std::to_string(ms) + " click left\n";
+  }
+  std::vector<std::string> args = Snapshots({{250, "page1_in"},
+                                             {kPage1Read - 10, "page1"},
+                                             {kPage1Read + 120 + kRevealDelay, "page2_in"},
+                                             {kPage2Read - 10, "page2"},
+                                             {kPage2Read + 1000, "wait"},
+                                             {page3 - 10, "page3"},
+                                             {page4 - 10, "page4"},
+                                             {page5 - 10, "page5"},
+                                             {page6 - 10, "page6_first"},
+                                             {page6more - 10, "page6"},
+                                             {page7 - 10, "page7"}});
+  args.push_back("--adv-trace");
+  args.push_back("run.txt");
+  auto r = PlayDemo(dir, script, page7, args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(WindowMatches(dir, "page1_in", "page1_fading_in"));
+  EXPECT_TRUE(WindowMatches(dir, "page1", "page1"));
+  EXPECT_TRUE(WindowMatches(dir, "page2_in", "page2_120ms_in"));
+  EXPECT_TRUE(WindowMatches(dir, "page2", "page2"));
+  EXPECT_TRUE(WindowMatches(dir, "wait", "window_hidden"));
+  EXPECT_TRUE(WindowMatches(dir, "page3", "page3_break_and_hanging_stop"));
+  EXPECT_TRUE(WindowMatches(dir, "page4", "page4"));
+  EXPECT_TRUE(WindowMatches(dir, "page5", "page5_second_speaker_pulled_down_bracket"));
+  EXPECT_TRUE(WindowMatches(dir, "page6_first", "page6_before_the_click"));
+  EXPECT_TRUE(WindowMatches(dir, "page6", "page6_continued"));
+  EXPECT_TRUE(WindowMatches(dir, "page7", "page7_tags_and_pictures"));
+
+  const std::string run = test::ReadFile(dir / "run.txt");
+  auto trace = test::RunCommand({test::ToolPath(), "scc", "trace", "Scenario.dat"}, DemoGame());
+  ASSERT_EQ(trace.exitCode, 0) << trace.err;
+  // The label's records follow the chapter card and the music, which the
+  // trace from position 0 holds in front.
+  const std::string head = "ADVMSG_CAPTER_OP\t0\t\\N\nADVMSG_SOUND\t1\t1\n";
+  ASSERT_EQ(trace.out.substr(0, head.size()), head);
+  ASSERT_GE(trace.out.size(), head.size() + run.size());
+  EXPECT_EQ(trace.out.substr(head.size(), run.size()), run);
+  // Seven pages were shown, one of them in two parts: eight page ends.
+  size_t ends = 0;
+  for (size_t at = run.find("ADVMSG_WAIT_CLICK"); at != std::string::npos; at = run.find("ADVMSG_WAIT_CLICK", at + 1))
+    ++ends;
+  EXPECT_EQ(ends, 8u) << run;
+}
+
+// Samples of the captured sound (44.1 kHz stereo 16-bit) from ms `from` to
+// ms `to`: whether any of them is not silent.
+bool Audible(const std::string& wav, int from, int to) {
+  const size_t begin = 44 + static_cast<size_t>(from) * 44100 / 1000 * 4;
+  const size_t end = std::min(wav.size(), 44 + static_cast<size_t>(to) * 44100 / 1000 * 4);
+  for (size_t i = begin; i < end; ++i)
+    if (wav[i] != 0) return true;
+  return false;
+}
+
+// A right click hides the whole window and a click brings it back with the
+// same page, without moving on. The voice of the second page starts with
+// the page; a click while the page still appears shows it whole and neither
+// moves on nor stops the voice; the click that moves on cuts the voice, and
+// the third page (a wait behind the hidden window) is silent.
+TEST(DemoRunTest, ClicksHideTheWindowCompleteThePageAndCutTheVoice) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  const int hide = 1500;
+  const int back = 2200;
+  const int page2 = 3000;
+  const int hurry = page2 + 300;
+  const int cut = page2 + 1800;
+  std::string script = "0 move 512 200\n";
+  script += std::to_string(hide) + " click right\n";
+  for (int ms : {back, page2, hurry, cut}) script += std::to_string(ms) + " click left\n";
+  std::vector<std::string> args =
+      Snapshots({{hide + 600, "hidden"}, {back + 700, "back"}, {hurry + 60, "hurried"}, {cut - 10, "before_cut"}});
+  args.push_back("--sound-capture");
+  args.push_back("sound.wav");
+  auto r = PlayDemo(dir, script, cut + 1200, args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(WindowMatches(dir, "hidden", "window_hidden"));
+  EXPECT_TRUE(WindowMatches(dir, "back", "page1"));
+  EXPECT_TRUE(WindowMatches(dir, "hurried", "page2"));
+  EXPECT_TRUE(WindowMatches(dir, "before_cut", "page2"));
+
+  const std::string wav = test::ReadFile(dir / "sound.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_FALSE(Audible(wav, 0, page2)) << "sound before the voiced page";
+  EXPECT_TRUE(Audible(wav, page2, page2 + 300)) << "the voice does not start with its page";
+  EXPECT_TRUE(Audible(wav, hurry + 100, hurry + 300)) << "the click that completed the page stopped the voice";
+  EXPECT_TRUE(Audible(wav, cut - 300, cut)) << "the voice ended before the click";
+  EXPECT_FALSE(Audible(wav, cut + 50, cut + 1200)) << "the click that moved on did not cut the voice";
+}
+
+// In auto mode (F1) a voiced page waits for its voice, not for the time its
+// length alone would give (34 glyphs at auto speed 5: 2710 ms after it is
+// whole); then the story moves on by itself to the wait behind the hidden
+// window.
+TEST(DemoRunTest, AutoModeWaitsForTheVoice) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  const int page2 = kPage1Read;
+  const int voiceEnds = page2 + 5080;  // v_pc0001 speaks for about 5.1 s
+  std::string script =
+      "0 move 512 200\n" + std::to_string(page2) + " click left\n" + std::to_string(page2 + 100) + " key F1\n";
+  std::vector<std::string> args = Snapshots({{voiceEnds - 600, "waiting"}, {voiceEnds + 800, "moved_on"}});
+  args.push_back("--sound-capture");
+  args.push_back("sound.wav");
+  auto r = PlayDemo(dir, script, voiceEnds + 900, args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(WindowMatches(dir, "waiting", "page2_auto"));
+  EXPECT_TRUE(WindowMatches(dir, "moved_on", "window_hidden"));
+  const std::string wav = test::ReadFile(dir / "sound.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_TRUE(Audible(wav, voiceEnds - 700, voiceEnds - 500)) << "the voice was cut";
+}
+
+// Read marks live in the user folder: after a first run has read the
+// first two pages and shown the third, a second run on the same folder
+// skips the pages read with F2 and stops by itself at the first one that
+// was not.
+TEST(DemoRunTest, ReadSkipStopsAtTheFirstUnreadPage) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  auto first = PlayDemo(dir, "0 move 512 200\n2000 click left\n4000 click left\n", 8500, {});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  auto second = PlayDemo(dir, "0 move 512 200\n100 key F2\n", 6000, Snapshots({{5900, "skipped"}}));
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_TRUE(WindowMatches(dir, "skipped", "page3_break_and_hanging_stop"));
+}
+
+}  // namespace
+}  // namespace velmora
