@@ -14,7 +14,6 @@
 namespace velmora {
 
 int CAdvScreen_Manager::PartnerLink::SendMessage(int32_t code, int32_t number, const void* data) {
-  if (owner_->observer_) owner_->observer_(code, number, data);
   return owner_->CFrameLayer::SendMessage(code, number, reinterpret_cast<LayerParam>(data));
 }
 

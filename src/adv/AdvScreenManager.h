@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "layer/LayerIds.h"
 #include "layer/ScreenLayer.h"
@@ -38,10 +37,6 @@ class CAdvScreen_Manager : public CScreenLayer {
   IStoryScreenManager* Partner() { return &partner_; }
   // Makes this manager the interpreter's partner (done when shown).
   void Register();
-  // Sees every message the interpreter sends, before the story screen
-  // carries it out (a trace of the run); an empty function removes it.
-  using MessageObserver = std::function<void(int32_t code, int32_t number, const void* data)>;
-  void SetMessageObserver(MessageObserver observer) { observer_ = std::move(observer); }
 
  private:
   class PartnerLink final : public IStoryScreenManager {
@@ -58,7 +53,6 @@ class CAdvScreen_Manager : public CScreenLayer {
   CAdvScreen* screen_;
   PartnerLink partner_{this};
   CFrameLayer* previousFocus_ = nullptr;
-  MessageObserver observer_;
 };
 
 }  // namespace velmora

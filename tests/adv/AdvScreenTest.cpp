@@ -17,6 +17,7 @@
 #include "scenario/GameData.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioHost.h"
+#include "scenario/ScenarioInterpreter.h"
 
 namespace velmora {
 namespace {
@@ -552,7 +553,7 @@ TEST_F(AdvScreenTest, ManagerRoutesAndRegisters) {
   manager_->SendCommand(ADVCMD_SKIP, 0, 0);  // not a command the manager passes on
   EXPECT_TRUE(screen_->IsSkip());
   std::vector<int32_t> seen;
-  manager_->SetMessageObserver([&seen](int32_t code, int32_t, const void*) { seen.push_back(code); });
+  SetAdvMessageTap([&seen](int32_t code, int32_t, const void*) { seen.push_back(code); });
   // A movie without a movie screen is over at once: the story goes on.
   auto image = std::make_unique<CScenarioCompile>();
   test::TempDir dir;
@@ -565,7 +566,7 @@ TEST_F(AdvScreenTest, ManagerRoutesAndRegisters) {
   Tick();
   EXPECT_EQ(screen_->TextLayer()->GetText(), kA + "\n");
   EXPECT_EQ(seen, (std::vector<int32_t>{ADVMSG_MOVIE, ADVMSG_TEXT, ADVMSG_TEXT, ADVMSG_WAIT_CLICK}));
-  manager_->SetMessageObserver(nullptr);
+  SetAdvMessageTap(nullptr);
   manager_->SetVisible(false);
   EXPECT_NE(layers_->GetKeyFocus(), manager_);
 }
