@@ -300,6 +300,10 @@ bool CMoviePlayer::RestartAtZero() {
   graphRunning_ = false;
   playback_->Reset();
   stoppedAt_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    fresh_ = false;  // the last picture of the previous round is not shown again
+  }
   if (!decoder_->Rewind()) {
     Report(kMovieEventAbort);
     return false;

@@ -172,6 +172,10 @@ bool FfmpegMovieDecoder::Init(std::string* error) {
     format_ = nullptr;  // freed by the failed open
     return fail("not a movie of this kind");
   }
+  // The streams are found from the first half second; the rest is read as
+  // the movie plays.
+  format_->max_analyze_duration = AV_TIME_BASE / 2;
+  format_->probesize = 64 * 1024;
   if (avformat_find_stream_info(format_, nullptr) < 0) return fail("the movie's streams cannot be read");
   if (ioFailed_) return fail("reading the movie failed");
 
