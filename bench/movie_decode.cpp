@@ -39,8 +39,7 @@ const Movies& BenchMovies() {
   if (tried) return movies;
   tried = true;
   const char* tmp = std::getenv("TMPDIR");
-  const std::string base =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora_bench_movie_" + std::to_string(getpid());
+  const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora_bench_movie_" + std::to_string(getpid());
   const std::string input = base + ".nut";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -76,8 +75,7 @@ void BM_GameMoviePath(benchmark::State& state) {
   if (BenchMovies().lmf.empty()) return state.SkipWithError("ffmpeg is not installed");
   int64_t pictures = 0, frames = 0;
   for (auto _ : state) {
-    velmora::CMovieFileReader reader(
-        velmora::CMovieFileStream::Open(BenchMovies().lmf, velmora::kMovieKindLmf));
+    velmora::CMovieFileReader reader(velmora::CMovieFileStream::Open(BenchMovies().lmf, velmora::kMovieKindLmf));
     auto decoder = velmora::platform::MovieDecoder::Open(reader, reader.Container());
     if (!decoder || !decoder->HasSound()) return state.SkipWithError("the movie does not open");
     velmora::platform::MoviePicture picture;
@@ -144,8 +142,8 @@ void BM_PlainFfmpeg(benchmark::State& state) {
           const int capacity = swr_get_out_samples(swr, frame->nb_samples);
           pcm.resize(static_cast<size_t>(capacity) * 2);
           uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm.data())};
-          frames += swr_convert(swr, out, capacity, const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+          frames +=
+              swr_convert(swr, out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         }
         av_frame_unref(frame);
       }

@@ -22,6 +22,7 @@
 #include "layer/LayerGraphics.h"
 #include "layer/LayerManager.h"
 #include "layer/MsgboxLayer.h"
+#include "movie/MoviePlayer.h"
 #include "platform/AudioDeviceNull.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -523,6 +524,9 @@ void CApplication::CloseMainWindow() {
 // the object.
 void CApplication::Shutdown() {
   StopFrameThread();
+  // A movie still playing stops here, while its sound and graphics devices
+  // still exist.
+  CloseOpenMoviePlayers();
   DeleteScriptContext();
   DeleteLayerManager();
   DeleteSoundInstanceRegistry();

@@ -255,8 +255,7 @@ bool FfmpegMovieDecoder::ConvertPicture(AVFrame* frame, MoviePicture* picture) {
     const int64_t startTicks = av_rescale_q(startUs_, AV_TIME_BASE_Q, tb);
     const int64_t rel = frame->best_effort_timestamp - startTicks;
     us = av_rescale_q(rel, tb, AV_TIME_BASE_Q);
-    picture->ms = rel <= 0 ? 0
-                           : static_cast<uint32_t>(av_rescale_rnd(rel, 1000LL * tb.num, tb.den, AV_ROUND_UP));
+    picture->ms = rel <= 0 ? 0 : static_cast<uint32_t>(av_rescale_rnd(rel, 1000LL * tb.num, tb.den, AV_ROUND_UP));
   } else {
     us = lastPictureUs_ < 0 ? 0 : lastPictureUs_ + frameUs_;
     picture->ms = static_cast<uint32_t>((us + 999) / 1000);
@@ -285,7 +284,8 @@ bool FfmpegMovieDecoder::ConvertSound(AVFrame* frame, MovieSound* sound) {
   if (capacity < 0) return false;
   sound->samples.resize(static_cast<size_t>(capacity) * kMovieSoundChannels);
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound->samples.data())};
-  const int got = swr_convert(swr_, out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+  const int got =
+      swr_convert(swr_, out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (got < 0) return false;
   sound->samples.resize(static_cast<size_t>(got) * kMovieSoundChannels);
   sound->position = soundPosition_;
@@ -319,8 +319,10 @@ MovieDecoder::Result FfmpegMovieDecoder::Next(MoviePicture* picture, MovieSound*
         if (ok) return Result::Picture;
         return Result::Error;
       }
-      if (r == AVERROR_EOF) videoDrained_ = true;
-      else if (r != AVERROR(EAGAIN)) return Result::Error;
+      if (r == AVERROR_EOF)
+        videoDrained_ = true;
+      else if (r != AVERROR(EAGAIN))
+        return Result::Error;
     }
     if (!audioDrained_) {
       const int r = avcodec_receive_frame(audio_, frame_);
@@ -331,8 +333,10 @@ MovieDecoder::Result FfmpegMovieDecoder::Next(MoviePicture* picture, MovieSound*
         if (!sound->samples.empty()) return Result::Sound;
         continue;
       }
-      if (r == AVERROR_EOF) audioDrained_ = true;
-      else if (r != AVERROR(EAGAIN)) return Result::Error;
+      if (r == AVERROR_EOF)
+        audioDrained_ = true;
+      else if (r != AVERROR(EAGAIN))
+        return Result::Error;
     }
     if (demuxEnded_) {
       if (videoDrained_ && audioDrained_) {

@@ -39,15 +39,15 @@ class MovieByteSource {
 enum class MovieContainer { MpegProgram, Avi };
 
 struct MoviePicture {
-  int index = 0;     // pictures decoded since the start (or the last Rewind)
-  int64_t us = 0;    // presentation time after the start time
-  uint32_t ms = 0;   // the same, rounded up to whole milliseconds
-  int64_t endUs = 0;  // time at which the picture's duration ends
+  int index = 0;               // pictures decoded since the start (or the last Rewind)
+  int64_t us = 0;              // presentation time after the start time
+  uint32_t ms = 0;             // the same, rounded up to whole milliseconds
+  int64_t endUs = 0;           // time at which the picture's duration ends
   std::vector<uint32_t> argb;  // width x height, top row first
 };
 
 struct MovieSound {
-  int64_t position = 0;         // first frame, in 44.1 kHz frames after the start time
+  int64_t position = 0;          // first frame, in 44.1 kHz frames after the start time
   std::vector<int16_t> samples;  // interleaved stereo
 };
 

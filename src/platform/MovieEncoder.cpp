@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kRate = 44100;
 
-const AVRational kMpeg1Rates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+const AVRational kMpeg1Rates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                  {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 struct Input {
   AVFormatContext* format = nullptr;
@@ -167,7 +168,8 @@ bool EncodeMovie(const std::string& inPath, const MovieEncodeOptions& options, s
   SwrContext* swr = nullptr;
   AVAudioFifo* fifo = nullptr;
   std::unique_ptr<SwrContext, void (*)(SwrContext*)> swrOwner(nullptr, [](SwrContext* s) { swr_free(&s); });
-  std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifoOwner(nullptr, [](AVAudioFifo* f) { av_audio_fifo_free(f); });
+  std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifoOwner(nullptr,
+                                                                 [](AVAudioFifo* f) { av_audio_fifo_free(f); });
   if (in.audio) {
     const AVCodec* mp2 = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!mp2) return fail("this build has no MP2 encoder");
@@ -221,7 +223,7 @@ bool EncodeMovie(const std::string& inPath, const MovieEncodeOptions& options, s
   if (av_frame_get_buffer(yuv, 0) < 0) return fail("out of memory");
 
   bool havePicture = false;
-  int64_t nextOut = 0;         // output picture number
+  int64_t nextOut = 0;  // output picture number
   int64_t firstVideoUs = AV_NOPTS_VALUE;
   int64_t lastInputEndUs = 0;  // where the input's last picture ends
   const int64_t inFrameUs = [&] {
@@ -255,8 +257,8 @@ bool EncodeMovie(const std::string& inPath, const MovieEncodeOptions& options, s
     if (!sws || av_frame_make_writable(yuv) < 0) return false;
     sws_scale(sws, f->data, f->linesize, 0, f->height, yuv->data, yuv->linesize);
     havePicture = true;
-    const int64_t d = f->pkt_duration > 0 ? av_rescale_q(f->pkt_duration, inVideo->time_base, AV_TIME_BASE_Q)
-                                          : inFrameUs;
+    const int64_t d =
+        f->pkt_duration > 0 ? av_rescale_q(f->pkt_duration, inVideo->time_base, AV_TIME_BASE_Q) : inFrameUs;
     lastInputEndUs = std::max(lastInputEndUs, us + d);
     return true;
   };
@@ -368,8 +370,7 @@ bool EncodeMovie(const std::string& inPath, const MovieEncodeOptions& options, s
       const int got = swr_convert(swr, planes, capacity, nullptr, 0);
       if (got > 0 && !pushSamples(planes, got)) return fail("cannot encode the movie");
     }
-    if (!feedAudio(true) ||
-        !EncodeAndWrite(out, out.audio, out.audioStream, nullptr))
+    if (!feedAudio(true) || !EncodeAndWrite(out, out.audio, out.audioStream, nullptr))
       return fail("cannot encode the movie");
   }
   if (av_write_trailer(out.format) < 0) return fail("cannot write the output");

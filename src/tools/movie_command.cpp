@@ -72,12 +72,10 @@ int MovieEncode(int argc, char** argv) {
     }
   }
   const MovieKind kind = CMovieFileStream::KindFromPath(outPath);
-  if (kind != kMovieKindMpg && kind != kMovieKindLmf)
-    return ToolError(2, "movie encode: OUT must end in .mpg or .lmf");
+  if (kind != kMovieKindMpg && kind != kMovieKindLmf) return ToolError(2, "movie encode: OUT must end in .mpg or .lmf");
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!platform::EncodeMovie(in, options, &bytes, &error))
-    return ToolError(1, "movie encode: '" + in + "': " + error);
+  if (!platform::EncodeMovie(in, options, &bytes, &error)) return ToolError(1, "movie encode: '" + in + "': " + error);
   if (kind == kMovieKindLmf) CMovieFileStream::NegateBytes(bytes.data(), bytes.size());
   platform::AtomicFileWriter writer;
   if (!writer.Open(outPath) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit())

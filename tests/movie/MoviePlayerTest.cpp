@@ -84,7 +84,9 @@ TEST(MovieTexture, PowerOfTwoSizesAndExtents) {
     int w, h, tw, th;
     float u, v;
   };
-  const Case cases[] = {{320, 240, 512, 256, 0.625f, 0.9375f}, {1, 1, 2, 2, 0.5f, 0.5f}, {64, 48, 64, 64, 1.0f, 0.75f},
+  const Case cases[] = {{320, 240, 512, 256, 0.625f, 0.9375f},
+                        {1, 1, 2, 2, 0.5f, 0.5f},
+                        {64, 48, 64, 64, 1.0f, 0.75f},
                         {640, 480, 1024, 512, 0.625f, 0.9375f}};
   for (const Case& c : cases) {
     auto t = CMovieTexture::Create(nullptr, c.w, c.h);
@@ -172,8 +174,8 @@ TEST_F(PlayerTest, AReadFailureMidPlayAborts) {
   const std::string bytes = test::ReadFile(*dir_ / "big.mpg");
   // The disk fails once the movie plays (opening reads the whole file).
   auto armed = std::make_shared<std::atomic<bool>>(false);
-  auto player = CMoviePlayer::OpenStream(MemoryStream(bytes, kMovieKindMpg, bytes.size() / 2, armed), nullptr, false,
-                                         nullptr);
+  auto player =
+      CMoviePlayer::OpenStream(MemoryStream(bytes, kMovieKindMpg, bytes.size() / 2, armed), nullptr, false, nullptr);
   ASSERT_TRUE(player->IsPlayable());
   *armed = true;
   ASSERT_TRUE(player->Run());

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,13 +36,20 @@ inline bool MakePatternMovie(const TempDir& dir, const std::string& out, double 
   const std::string in = dir / ("pattern-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
                                 std::to_string(static_cast<int>(seconds * 1000)) + (sound ? "s" : "") + ".nut");
   const std::string d = std::to_string(seconds);
-  std::vector<std::string> args = {FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+  std::vector<std::string> args = {FindProgram("ffmpeg"),
+                                   "-nostdin",
+                                   "-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
                                    "testsrc=s=" + std::to_string(width) + "x" + std::to_string(height) +
                                        ":r=25:d=" + d + ",drawbox=c=white:t=fill:enable='eq(mod(n\\,25)\\,0)'"};
   if (sound) {
-    args.insert(args.end(), {"-f", "lavfi", "-i",
-                             "aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=" + d,
-                             "-c:a", "pcm_s16le"});
+    args.insert(args.end(),
+                {"-f", "lavfi", "-i", "aevalsrc='if(lt(mod(t\\,1)\\,0.1)\\,0.5*sin(2*PI*1000*t)\\,0)':s=44100:d=" + d,
+                 "-c:a", "pcm_s16le"});
   }
   args.insert(args.end(), {"-c:v", "rawvideo", "-fflags", "+bitexact", in});
   CommandResult made = RunCommand(args);

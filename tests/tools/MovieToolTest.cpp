@@ -115,8 +115,8 @@ TEST_F(MovieTool, DecodeShowsEachPictureAtItsTime) {
     EXPECT_EQ(d.frames[i].second, CeilMs(times[i] - start)) << "picture " << i;
   }
   // The sound's frames: time, then length, per frame.
-  std::vector<double> sound = ProbeList(
-      mpg, {"-select_streams", "a:0", "-show_entries", "frame=best_effort_timestamp_time,nb_samples"});
+  std::vector<double> sound =
+      ProbeList(mpg, {"-select_streams", "a:0", "-show_entries", "frame=best_effort_timestamp_time,nb_samples"});
   ASSERT_GE(sound.size(), 2u);
   const double soundEnd = sound[sound.size() - 2] + sound.back() / 44100.0;
   EXPECT_EQ(d.endKind, "END");
@@ -182,8 +182,8 @@ TEST_F(MovieTool, BadArgumentsExit2) {
 TEST_F(MovieTool, EncodeSizeAndRate) {
   ASSERT_TRUE(ok_);
   TempDir dir;
-  test::CommandResult r = RunCommand(
-      {ToolPath(), "movie", "encode", *dir_ / "pattern-64x48-2000s.nut", dir / "s.mpg", "--size", "40x30", "--fps", "50"});
+  test::CommandResult r = RunCommand({ToolPath(), "movie", "encode", *dir_ / "pattern-64x48-2000s.nut", dir / "s.mpg",
+                                      "--size", "40x30", "--fps", "50"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<double> wh = ProbeList(dir / "s.mpg", {"-select_streams", "v:0", "-show_entries", "stream=width,height"});
   EXPECT_EQ(wh, (std::vector<double>{40, 30}));
@@ -210,12 +210,12 @@ TEST_F(MovieTool, DamagedMovies) {
   test::WriteFile(dir / "half.lmf", half);
   test::WriteFile(dir / "op.wmv", mpg);
   // Sound alone, and another picture codec in a program stream.
-  ASSERT_EQ(RunCommand({test::FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", *dir_ / "op.mpg", "-vn", "-c:a", "copy", "-f",
-                        "mpeg", dir / "novideo.mpg"})
+  ASSERT_EQ(RunCommand({test::FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", *dir_ / "op.mpg", "-vn",
+                        "-c:a", "copy", "-f", "mpeg", dir / "novideo.mpg"})
                 .exitCode,
             0);
-  ASSERT_EQ(RunCommand({test::FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", *dir_ / "op.mpg", "-c:v", "mpeg2video",
-                        "-c:a", "copy", "-f", "mpeg", dir / "mpeg2.mpg"})
+  ASSERT_EQ(RunCommand({test::FindProgram("ffmpeg"), "-nostdin", "-v", "error", "-y", "-i", *dir_ / "op.mpg", "-c:v",
+                        "mpeg2video", "-c:a", "copy", "-f", "mpeg", dir / "mpeg2.mpg"})
                 .exitCode,
             0);
   struct Case {
