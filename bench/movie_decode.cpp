@@ -106,7 +106,8 @@ AVCodecContext* OpenDecoder(AVStream* stream) {
   return c;
 }
 
-void BM_PlainFfmpeg(benchmark::State& state) {
+// `scaleFlags`: the game's bit-exact conversion, or swscale's default.
+void PlainFfmpeg(benchmark::State& state, int scaleFlags) {
   if (BenchMovies().mpg.empty()) return state.SkipWithError("ffmpeg is not installed");
   av_log_set_level(AV_LOG_QUIET);
   int64_t pictures = 0, frames = 0;
@@ -131,9 +132,9 @@ void BM_PlainFfmpeg(benchmark::State& state) {
     auto drain = [&](AVCodecContext* c) {
       while (avcodec_receive_frame(c, frame) == 0) {
         if (c == video) {
-          sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                     frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr);
+          sws =
+              sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   frame->width, frame->height, AV_PIX_FMT_RGBA, scaleFlags, nullptr, nullptr, nullptr);
           uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
           int pitches[4] = {frame->width * 4, 0, 0, 0};
           sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, pitches);
@@ -169,6 +170,12 @@ void BM_PlainFfmpeg(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(pictures) / static_cast<double>(state.iterations());
   state.counters["sound_frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
+void BM_PlainFfmpeg(benchmark::State& state) { PlainFfmpeg(state, SWS_BILINEAR | SWS_BITEXACT | SWS_ACCURATE_RND); }
 BENCHMARK(BM_PlainFfmpeg)->Unit(benchmark::kMillisecond);
+
+// For comparison only: the conversion without the bit-exact flags (SIMD
+// paths, results that differ between machines).
+void BM_PlainFfmpegFastConversion(benchmark::State& state) { PlainFfmpeg(state, SWS_BILINEAR); }
+BENCHMARK(BM_PlainFfmpegFastConversion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "screens/ScreenFactory.h"
 
 #include "adv/InfoLayer.h"
+#include "screens/MovieTextureScreenLayer.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -11,6 +12,8 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CInfoLayer(parent);
     case kIdSoundLayer:
       return new CSoundLayer(parent);
+    case kIdMovieScreen:
+      return new CMovieTextureScreenLayer(parent);
     default:
       return nullptr;
   }
