@@ -43,6 +43,8 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
   void Close();
+  // Counts one undecodable piece; false once there were too many in a row.
+  bool StepOverDamage() { return ++decodeErrorsInRow_ <= kMaxDecodeErrorsInRow; }
   AVCodecContext* OpenDecoder(AVStream* stream);
   bool ConvertPicture(AVFrame* frame, MoviePicture* picture);
   bool ConvertSound(AVFrame* frame, MovieSound* sound);
@@ -321,7 +323,7 @@ MovieDecoder::Result FfmpegMovieDecoder::Next(MoviePicture* picture, MovieSound*
       }
       if (r == AVERROR_EOF)
         videoDrained_ = true;
-      else if (r != AVERROR(EAGAIN))
+      else if (r != AVERROR(EAGAIN) && !StepOverDamage())
         return Result::Error;
     }
     if (!audioDrained_) {
@@ -335,7 +337,7 @@ MovieDecoder::Result FfmpegMovieDecoder::Next(MoviePicture* picture, MovieSound*
       }
       if (r == AVERROR_EOF)
         audioDrained_ = true;
-      else if (r != AVERROR(EAGAIN))
+      else if (r != AVERROR(EAGAIN) && !StepOverDamage())
         return Result::Error;
     }
     if (demuxEnded_) {
@@ -364,7 +366,7 @@ MovieDecoder::Result FfmpegMovieDecoder::Next(MoviePicture* picture, MovieSound*
       // Damaged packets are stepped over, as a player would; a stream of
       // nothing but damage is an error.
       if (s < 0 && s != AVERROR(EAGAIN)) {
-        if (++decodeErrorsInRow_ > kMaxDecodeErrorsInRow) {
+        if (!StepOverDamage()) {
           av_packet_unref(packet_);
           return Result::Error;
         }
