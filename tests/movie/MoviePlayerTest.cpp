@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/AppContext.h"
@@ -202,6 +204,48 @@ TEST_F(PlayerTest, LoopingStartsAgainAtZero) {
   }
   ASSERT_TRUE(first);
   EXPECT_EQ(first->index, 0);
+}
+
+// Stop holds the movie where it is; Run goes on from there.
+TEST_F(PlayerTest, StopHoldsAndRunGoesOn) {
+  ASSERT_TRUE(ok_);
+  auto player = CMoviePlayer::OpenMovie((*dir_ / "one.mpg").c_str(), nullptr, false, nullptr);
+  ASSERT_TRUE(player->Run());
+  for (int i = 0; i < 300; ++i) Step();
+  player->Stop();
+  EXPECT_FALSE(player->IsGraphRunning());
+  player->TakePicture();
+  for (int i = 0; i < 2000; ++i) Step();
+  EXPECT_FALSE(player->TakePicture());  // nothing moves while stopped
+  EXPECT_FALSE(player->TakeNotice());
+  ASSERT_TRUE(player->Run());
+  int event = 0;
+  const int at = RunToEvent(*player, 2000, &event);
+  EXPECT_EQ(event, kMovieEventComplete);
+  EXPECT_GT(at, 600);  // the remaining 700-odd ms
+  EXPECT_LT(at, 800);
+}
+
+// The volume reaches the movie's sound: full plays the beep, -10000 is silent.
+TEST_F(PlayerTest, VolumeReachesTheSound) {
+  ASSERT_TRUE(ok_);
+  auto* output = static_cast<platform::NullAudioDevice*>(sound_.Output());
+  for (int volume : {0, -10000}) {
+    auto player = CMoviePlayer::OpenMovie((*dir_ / "one.mpg").c_str(), nullptr, false, nullptr);
+    player->SetVolume(volume);
+    output->StartCapture();
+    ASSERT_TRUE(player->Run());
+    for (int i = 0; i < 200; ++i) Step();
+    std::vector<int16_t> captured = output->Captured();
+    output->FinishCapture();
+    int peak = 0;
+    for (int16_t v : captured) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    if (volume == 0) {
+      EXPECT_GT(peak, 8000);
+    } else {
+      EXPECT_EQ(peak, 0);
+    }
+  }
 }
 
 TEST_F(PlayerTest, AClosedPlayerHasNoEvents) {
