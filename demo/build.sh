@@ -150,12 +150,14 @@ make_voice() { # NAME STYLE READING OUT
 }
 
 make_movie() { # RECIPE OUT
-  local mpg
-  mpg=$(mktemp "$scratch/movie.XXXXXX.mpg")
-  # The game's movies store every byte b as (256 - b) mod 256.
-  bash "$1" "$mpg" && perl -0777 -pe 's/(.)/chr((256 - ord $1) & 255)/gse' "$mpg" >"$2"
+  local pattern lmf
+  pattern=$(mktemp "$scratch/movie.XXXXXX")
+  lmf=$(mktemp "$scratch/movie.XXXXXX.lmf")
+  # The recipe makes the pictures and sound; the tool makes the game's movie
+  # of them (an MPEG-1 system stream stored as (256 - b) mod 256).
+  bash "$1" "$pattern" && "$tool" movie encode "$pattern" "$lmf" && mv "$lmf" "$2"
   local status=$?
-  rm -f "$mpg"
+  rm -f "$pattern" "$lmf"
   return $status
 }
 
@@ -185,7 +187,7 @@ while IFS=$'\t' read -r name reading; do
 done <"$demo/sound/sysvoices.tsv"
 for recipe in "$demo"/movie/*.sh; do
   name=$(basename "$recipe" .sh)
-  spawn "Movie/$name.lmf" cached "$(key_of movie "$(cat "$recipe")")" \
+  spawn "Movie/$name.lmf" cached "$(key_of movie "$(cat "$recipe")" "$(sha256sum <"$tool")")" \
     "$stage/plain/Movie/$name.lmf" make_movie "$recipe"
 done
 # Background movies are plain MPEG-1 members of the picture archive.

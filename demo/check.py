@@ -430,6 +430,11 @@ def check_movie(path):
     kinds = probe.stdout.decode().split()
     if probe.returncode != 0 or "video" not in kinds:
         fail(f"{path} does not decode as a movie")
+    # The game's own player plays it to its end.
+    with tempfile.TemporaryDirectory() as work:
+        lines = tool("movie", "decode", path, work).splitlines()
+    if not lines or not lines[-1].startswith("END\t") or not any(line.startswith("FRAME\t") for line in lines):
+        fail(f"{path} does not play to its end in the game's player")
 
 
 def check_background_movie(path):

@@ -25,6 +25,7 @@
 #include "layer/LayerManager.h"
 #include "layer/MsgboxLayer.h"
 #include "layer/ScreenLayer.h"
+#include "movie/MoviePlayer.h"
 #include "platform/AudioDeviceNull.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -594,6 +595,9 @@ void CApplication::CloseMainWindow() {
 void CApplication::Shutdown() {
   StopFrameThread();
   CloseAdvTrace();
+  // A movie still playing stops here, while its sound and graphics devices
+  // still exist.
+  CloseOpenMoviePlayers();
   DeleteScriptContext();
   DeleteLayerManager();
   DeleteSoundInstanceRegistry();

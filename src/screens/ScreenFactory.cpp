@@ -2,6 +2,7 @@
 
 #include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
+#include "screens/MovieTextureScreenLayer.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -14,6 +15,8 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CInfoLayer(parent);
     case kIdSoundLayer:
       return new CSoundLayer(parent);
+    case kIdMovieScreen:
+      return new CMovieTextureScreenLayer(parent);
     default:
       return nullptr;
   }
