@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adv/AdvCommands.h"
 #include "adv/ScreenTransition.h"
 #include "base/AppContext.h"
 #include "base/AppTime.h"
@@ -65,6 +66,12 @@ void CMovieTextureScreenLayer::End() {
 
 int CMovieTextureScreenLayer::OnMessage(int code, LayerParam a1, LayerParam a2) {
   if (code == kMsgMovieEvent) return movie_->OnMessage(code, a1, a2);
+  // The story screen's request: a1 the screen to return to, a2 the path.
+  if (code == kMovieMsgStart) {
+    SetReturnScreen(reinterpret_cast<CScreenLayer*>(a1));
+    SetMovie(reinterpret_cast<const char*>(a2));
+    return 1;
+  }
   return CScreenLayer::OnMessage(code, a1, a2);
 }
 
