@@ -99,7 +99,8 @@ bool Velmora_SDFrame::StartAnimation(const char* name) {
     if (strcasecmp(name, expected) == 0) number = n;
   }
   if (number < 0) {
-    ShowMessageBox(this, "mbyes", kUnknownAnimation);
+    // Over the root: the frame itself is still hidden and would hide the box.
+    ShowMessageBox(nullptr, "mbyes", kUnknownAnimation);
     return false;
   }
   animation_ = CreateAnimation(number);
