@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "adv/AdvOutside3DLayer.h"
@@ -240,6 +241,66 @@ TEST_F(SDFrameTest, Sd10BlinksAtEachRestartAndSd14Flickers) {
   EXPECT_TRUE(Shown(109));
   EXPECT_FLOAT_EQ(flicker->GetMagnificationX(), 1.0f);
   EXPECT_NE(frame->GetAnimation()->FindPhase(1), nullptr);
+}
+
+TEST_F(SDFrameTest, EveryActionRunsAndTimedOnesSettle) {
+  const struct {
+    const char* name;
+    std::vector<int> actions;
+    // Checked after 3 s: child, at its base, opacity, visible.
+    std::vector<std::tuple<int, bool, int, bool>> settled;
+  } cases[] = {
+      {"SD00", {1, 2, 3}, {{9, false, 255, true}}},
+      {"SD01", {1, 2, 3}, {{15, true, 0, true}, {16, true, 0, true}, {14, true, 255, true}, {18, true, 255, true}}},
+      {"SD02",
+       {0, 1, 2, 3, 4},
+       {{24, true, 255, true}, {27, true, 255, true}, {29, true, 255, true}, {32, true, 255, true}}},
+      {"SD03", {1, 2}, {{41, true, 255, true}, {40, true, 255, true}}},
+      {"SD04", {1, 2, 3, 4}, {{43, true, 255, true}, {45, true, 255, true}, {44, true, 255, false}}},
+      {"SD05", {1}, {{53, true, 255, false}}},
+      {"SD06", {0}, {{57, true, 255, true}, {58, true, 255, true}, {59, true, 255, true}, {60, true, 255, true}}},
+      {"SD07", {1}, {{66, true, 255, true}}},
+      {"SD08", {0, 1}, {{68, true, 255, true}, {69, true, 255, true}, {70, true, 0, true}}},
+      {"SD09", {0, 1, 2, 3}, {{75, true, 255, true}, {72, true, 255, false}, {73, false, 255, true}}},
+      {"SD10", {0, 1, 2}, {{77, true, 255, true}, {80, true, 255, true}, {83, true, 255, true}}},
+      {"SD11", {0, 1, 2, 3}, {{85, true, 255, true}, {91, true, 255, true}, {87, true, 255, true}}},
+      {"SD12", {1, 2}, {{99, false, 255, true}}},
+      {"SD13", {0, 1}, {{101, true, 255, true}, {102, true, 255, true}}},
+      {"SD14",
+       {0, 1},
+       {{109, true, 255, true}, {110, true, 255, true}, {106, true, 255, true}, {108, true, 255, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->StartAnimation(c.name);
+    // Numbers an animation does not list change nothing.
+    auto snapshot = [&] {
+      std::vector<std::tuple<int, int, int, bool>> state;
+      Velmora_SDBase* animation = frame->GetAnimation();
+      for (int i = 0; i < animation->GetChildCount(); ++i) {
+        CFrameLayer* child = animation->GetChildAt(i);
+        LayerPoint at;
+        child->GetPos(at);
+        state.emplace_back(at.x, at.y, child->GetOpacity(), child->IsVisible());
+      }
+      return state;
+    };
+    const auto before = snapshot();
+    for (int unknown : {-1, 7, 99}) Action(unknown);
+    Tick(1000);
+    EXPECT_EQ(snapshot(), before);
+    for (int action : c.actions) Action(action);
+    for (int i = 0; i < 190; ++i) Tick(16);
+    for (const auto& [id, atBase, opacity, visible] : c.settled) {
+      if (atBase) {
+        EXPECT_EQ(Pos(id), Base(id)) << id;
+      }
+      EXPECT_EQ(Sprite(id)->GetOpacity(), opacity) << id;
+      EXPECT_EQ(Shown(id), visible) << id;
+    }
+  }
+  // SD14's 109 ends its flicker at full size.
+  EXPECT_FLOAT_EQ(dynamic_cast<CSpriteLayer*>(Sprite(109))->GetMagnificationX(), 1.0f);
 }
 
 TEST_F(SDFrameTest, AnimationChipThroughTheOutsideLayer) {
