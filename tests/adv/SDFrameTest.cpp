@@ -2,6 +2,9 @@
 // (SdRowX(n), SdRowY(n)), area (8, 8, 80 x 48)) on the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "adv/SDBase.h"
 #include "adv/SDFrame.h"
 #include "adv/StageTestSupport.h"
+#include "base/AppContext.h"
+#include "base/AppSystem.h"
 #include "layer/LayerTestSupport.h"
 #include "layer/SpriteLayer.h"
 #include "scenario/AdvMessage.h"
@@ -141,6 +146,50 @@ TEST_F(SDFrameTest, Sd04ActionOneAgainHidesFortySevenForHalfASecond) {
     Tick(1);
     EXPECT_TRUE(Shown(47)) << run;
     Tick(1000);  // the phase has ended
+  }
+  // Action 4 shakes 43 and 45 by one pair of offsets, then puts them back.
+  Action(4);
+  for (int i = 0; i < 5; ++i) {
+    Tick(90);
+    EXPECT_EQ(Pos(43).x - Base(43).x, Pos(45).x - Base(45).x);
+    EXPECT_EQ(Pos(43).y - Base(43).y, Pos(45).y - Base(45).y);
+  }
+  Tick(60);
+  EXPECT_EQ(Pos(43), Base(43));
+  EXPECT_EQ(Pos(45), Base(45));
+  EXPECT_FALSE(Shown(44));
+  EXPECT_TRUE(Shown(45));
+}
+
+TEST_F(SDFrameTest, Sd01PulsesWithPeriodsDrawnAnew) {
+  CAppSystem system({}, 777);
+  struct Scope {
+    explicit Scope(CAppSystem* s) { AppContext().system = s; }
+    ~Scope() { AppContext().system = nullptr; }
+  } scope(&system);
+  CMersenneTwister reference(777);
+  frame->StartAnimation("SD01");
+  Action(3);
+  int periods[4];
+  for (int& period : periods) period = static_cast<int>(reference.Next() % 1000) + 1000;
+  const int first = *std::min_element(periods, periods + 4);
+  const int next = static_cast<int>(reference.Next() % 1000) + 1000;  // drawn at the first restart
+  const int k0 = static_cast<int>(std::min_element(periods, periods + 4) - periods);
+  for (int t = 1; t <= first + next; ++t) {
+    Tick(1);
+    for (int k = 0; k < 4; ++k) {
+      if (t > periods[k]) continue;
+      const int expected = t == periods[k] ? 0 : static_cast<int>(255 * std::sin(std::numbers::pi * t / periods[k]));
+      ASSERT_EQ(Sprite(19 + k)->GetOpacity(), expected) << k << " at " << t;
+    }
+    if (t == first + next / 2) {
+      EXPECT_GE(Sprite(19 + k0)->GetOpacity(), 254);
+    }
+  }
+  EXPECT_EQ(Sprite(19 + k0)->GetOpacity(), 0);
+  for (int period : periods) {
+    EXPECT_GE(period, 1000);
+    EXPECT_LE(period, 1999);
   }
 }
 
