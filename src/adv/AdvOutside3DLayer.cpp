@@ -444,7 +444,9 @@ void CAdvOutside3DLayer::WriteChipBlock(std::vector<uint8_t>& out) const {
   std::vector<std::pair<int, std::string>> chips;
   for (int id = 0; id < kSavedChips; ++id) {
     auto* sprite = dynamic_cast<CSpriteLayer*>(FindChild(id));
-    if (!sprite || sprite->IsMarkedForDeletion() || !sprite->IsImageLoaded()) continue;
+    // A chip whose textures were dropped while its screen is hidden (the save
+    // screen is up) still has its picture and is saved.
+    if (!sprite || sprite->IsMarkedForDeletion() || !sprite->HasImage()) continue;
     const std::string& path = sprite->GetImage()->Name();
     if (path.empty() || path.size() > kMaxSavedPath) continue;
     chips.emplace_back(id, path);

@@ -67,7 +67,7 @@ class CAdvOutside3DLayer : public CFrameLayer {
 
   // The chip block of a save (little-endian): count, then per chip id,
   // path length and path; the picture chips 0-9 that have a picture, in
-  // ascending order. ReadChipBlock with `apply` false only checks; a damaged
+  // ascending order (textures resident or not). ReadChipBlock with `apply` false only checks; a damaged
   // or cut block changes nothing and returns false. Applying replaces chips
   // 0-9 with the saved ones, shown at 255; a picture that cannot be loaded
   // is skipped.

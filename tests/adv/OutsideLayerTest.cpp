@@ -433,8 +433,12 @@ TEST_F(OutsideTest, ChipBlockHoldsShownAndUnshownPictureChipsOnly) {
   Chip(ADVMSG_CHIPIMAGELOAD, "12 c400");
   Chip(ADVMSG_CHIPIMAGEANIMATIONLOAD, "5 SD07");
   Chip(ADVMSG_CHIPIMAGELOAD, "6 missing");
+  // Saved from the save screen: the story screen is hidden, its textures gone.
+  stage->Broadcast(kBroadcastHidden, 0, 0);
+  ASSERT_FALSE(dynamic_cast<CSpriteLayer*>(Child(0))->IsImageLoaded());
   std::vector<uint8_t> block;
   out->WriteChipBlock(block);
+  stage->Broadcast(kBroadcastShown, 0, 0);
   const std::string p0 = ".\\ADV\\Picture.pak|Chip|c400.png", p3 = ".\\ADV\\Picture.pak|Chip|full.png";
   std::vector<uint8_t> expected = {2, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(p0.size()), 0, 0, 0};
   expected.insert(expected.end(), p0.begin(), p0.end());
