@@ -10,6 +10,8 @@
 #include <numbers>
 #include <string>
 
+#include "adv/AdvEffectLayer.h"
+#include "adv/AdvOutside3DLayer.h"
 #include "adv/BackGroundManager.h"
 #include "adv/CharaManager.h"
 #include "base/AppTime.h"
@@ -74,11 +76,9 @@ CAdvStageLayer::CAdvStageLayer(CFrameLayer* parent, int id, const char* name) : 
   backGroundManager_ = new CBackGroundManager(this, kIdBackGroundManager);
   backGroundManager_->SetCamera(cameraX_, cameraY_, cameraZoom_);
   charaManager_ = new CCharaManager(this, kIdCharaManager);
-  // The outside and effect layers stand as plain layers of their ids until
-  // their classes come.
-  outsideLayer_ = new CFrameLayer(this, kIdOutsideLayer);
-  effectLayer_ = new CFrameLayer(this, kIdEffectLayer);
-  for (CFrameLayer* child : {outsideLayer_, effectLayer_}) child->SetVisible(true);
+  outside_ = new CAdvOutside3DLayer(this, kIdOutsideLayer);
+  outsideLayer_ = outside_;
+  effectLayer_ = new CAdvEffectLayer(this, kIdEffectLayer);
 }
 
 CAdvStageLayer::~CAdvStageLayer() = default;
@@ -161,6 +161,7 @@ void CAdvStageLayer::ForwardToChildren(int code, LayerParam a1, LayerParam a2) {
 
 bool CAdvStageLayer::IsBusy() const {
   if (backGroundManager_->IsBusy() || charaManager_->IsBusy()) return true;
+  if (outside_->IsShowing() || outside_->IsHiding()) return true;
   for (int id : {kPhaseCamera, kPhaseMaskScaleOut, kPhaseMaskScaleIn}) {
     const CLayerPhase* record = FindPhase(id);
     if (record && !record->stopped) return true;
@@ -349,6 +350,7 @@ void CAdvStageLayer::WriteBlock(std::vector<uint8_t>& out) const {
   out.push_back(IsVisible() ? 1 : 0);
   backGroundManager_->WriteBlock(out);
   charaManager_->WriteBlock(out);
+  outside_->WriteChipBlock(out);
 }
 
 bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
@@ -365,7 +367,9 @@ bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool 
   if (!reader.Unsigned(visible, 1) || visible > 1) return false;
   // Everything is checked before anything changes.
   size_t end = data.size() - reader.Remaining();
-  if (!backGroundManager_->ReadBlock(data, end, false) || !charaManager_->ReadBlock(data, end, false)) return false;
+  if (!backGroundManager_->ReadBlock(data, end, false) || !charaManager_->ReadBlock(data, end, false) ||
+      !outside_->ReadChipBlock(data, end, false))
+    return false;
   if (!apply) {
     pos = end;
     return true;
@@ -381,6 +385,7 @@ bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool 
   size_t at = data.size() - reader.Remaining();
   backGroundManager_->ReadBlock(data, at, true);
   charaManager_->ReadBlock(data, at, true);
+  outside_->ReadChipBlock(data, at, true);
   ApplyCamera();
   restoring_ = false;
   pos = at;

@@ -24,6 +24,7 @@
 
 namespace velmora {
 
+class CAdvOutside3DLayer;
 class CBackGroundManager;
 class CCharaManager;
 
@@ -55,6 +56,7 @@ class CAdvStageLayer : public CRenderTargetLayer {
   CFrameLayer* GetCharaManager() const;
   CBackGroundManager* GetBackGround() const { return backGroundManager_; }
   CFrameLayer* GetOutsideLayer() const { return outsideLayer_; }
+  CAdvOutside3DLayer* GetOutside() const { return outside_; }
   CFrameLayer* GetEffectLayer() const { return effectLayer_; }
   // The layer that receives the emotion messages.
   CFrameLayer* GetEmotionOwner() const;
@@ -72,7 +74,8 @@ class CAdvStageLayer : public CRenderTargetLayer {
   // Drops the picture kept by the last preload.
   void ReleasePreload();
 
-  // The stage's part of a save (little-endian). ReadBlock reads a block
+  // The stage's part of a save (little-endian), ending with the outside
+  // layer's chip block. ReadBlock reads a block
   // written by WriteBlock from `data` at `pos`; with `apply` false it only
   // checks the block. A block cut short or damaged changes nothing and
   // returns false; on success `pos` moves past it.
@@ -110,6 +113,7 @@ class CAdvStageLayer : public CRenderTargetLayer {
   CBackGroundManager* backGroundManager_ = nullptr;
   CCharaManager* charaManager_ = nullptr;
   CFrameLayer* outsideLayer_ = nullptr;
+  CAdvOutside3DLayer* outside_ = nullptr;
   CFrameLayer* effectLayer_ = nullptr;
   bool maskFade_ = false;
   float cameraX_ = 512.0f;

@@ -1,5 +1,6 @@
 #include "adv/StageTestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "res/PakWriter.h"
@@ -64,6 +65,29 @@ void MakeStagePictures(const std::string& folder) {
                        const Rgb band = static_cast<Rgb>(y / 144);
                        return (band * 30) << 16 | (255 - band * 30) << 8 | (x < 512 ? 0x40 : 0xC0);
                      }));
+  // Chips: 400 x 300 (left half orange, right half teal, a white top band)
+  // and a full-screen one.
+  pictures.AddMember("Chip|c400.png", Png(scratch, 400, 300, [](int x, int y) -> Rgb {
+                       if (y < 20) return 0xFFFFFF;
+                       return x < 200 ? 0xF08020 : 0x20A0A0;
+                     }));
+  pictures.AddMember("Chip|full.png", Png(scratch, 1024, 576, [](int x, int y) -> Rgb {
+                       return (x / 128 + y / 96) % 2 ? 0x6040C0 : 0xC0C0C0;
+                     }));
+  // The SD layout: a 96 x 64 frame, the area (8, 8, 80 x 48) and one 12 x 12
+  // picture per animation folder; row n stands at (20 + n % 40, 10 + n % 7).
+  std::string layout = "frame,0,0,0,96,64,frame.png\narea,0,8,8,80,48,\n";
+  for (int n = 3; n <= kSdLayoutRows; ++n) {
+    layout += "s" + std::to_string(n) + ",0," + std::to_string(SdRowX(n)) + "," + std::to_string(SdRowY(n)) +
+              ",12,12,p.png\n";
+  }
+  pictures.AddMember("sd_anime|layout.csv", layout);
+  pictures.AddMember("sd_anime|frame.png", Png(scratch, 96, 64, [](int, int) -> Rgb { return 0x404040; }));
+  for (int k = 0; k < 15; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sd_anime|SD%02d|p.png", k);
+    pictures.AddMember(name, Png(scratch, 12, 12, [k](int, int) -> Rgb { return 0x102030u * (k + 1) | 0x800000; }));
+  }
   PakWriter masks;
   masks.AddMember("grad.png", Png(
                                   scratch, 256, 144, [](int x, int) -> Rgb { return static_cast<Rgb>(x); }, true));

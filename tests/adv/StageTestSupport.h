@@ -1,7 +1,8 @@
 // A story stage on the reference device with the manual clock, over a game
 // folder that holds small pictures made here: two 2048x1152 backgrounds
 // (bg_a, bg_b), a 1024x576 event picture (ev_a), a 1024x1152 one (ev_tall),
-// a gradient mask (grad) and a centred-shape mask (shape).
+// a gradient mask (grad) and a centred-shape mask (shape); chips c400
+// (400x300) and full (1024x576); the SD layout with a picture per animation.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@
 #include "platform/Clock.h"
 
 namespace velmora::test {
+
+// The SD layout of the test pictures: 110 rows, row n at (SdRowX, SdRowY).
+inline constexpr int kSdLayoutRows = 110;
+inline int SdRowX(int n) { return 20 + n % 40; }
+inline int SdRowY(int n) { return 10 + n % 7; }
 
 // Writes ADV/Picture.pak and ADV/Mask.pak into `folder` (once per program).
 void MakeStagePictures(const std::string& folder);
