@@ -1,5 +1,6 @@
 #include "screens/ScreenFactory.h"
 
+#include "adv/EffectScreenFrameLayer.h"
 #include "adv/InfoLayer.h"
 #include "sound/SoundLayer.h"
 
@@ -11,6 +12,8 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CInfoLayer(parent);
     case kIdSoundLayer:
       return new CSoundLayer(parent);
+    case kIdTransition:
+      return new CEffectScreenFrameLayer(parent);
     default:
       return nullptr;
   }
