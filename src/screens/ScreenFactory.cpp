@@ -2,6 +2,9 @@
 
 #include "adv/EffectScreenFrameLayer.h"
 #include "adv/InfoLayer.h"
+#include "adv/IntervalScreenLayer.h"
+#include "adv/TestEndLayer.h"
+#include "adv/TestStartLayer.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -12,8 +15,14 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CInfoLayer(parent);
     case kIdSoundLayer:
       return new CSoundLayer(parent);
+    case kIdStartLayer:
+      return new CTestStartLayer(parent);
+    case kIdIntervalScreen:
+      return new CIntervalScreenLayer(parent);
     case kIdTransition:
       return new CEffectScreenFrameLayer(parent);
+    case kIdEndLayer:
+      return new CTestEndLayer(parent);
     default:
       return nullptr;
   }
