@@ -5,6 +5,10 @@
 #include "adv/IntervalScreenLayer.h"
 #include "adv/TestEndLayer.h"
 #include "adv/TestStartLayer.h"
+#include "screens/CapterBandCard.h"
+#include "screens/CapterOP.h"
+#include "screens/LogoScreen.h"
+#include "screens/TitleScreen.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -23,6 +27,16 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CEffectScreenFrameLayer(parent);
     case kIdEndLayer:
       return new CTestEndLayer(parent);
+    case Pelargo_LogoScreen::kId:
+      return new Pelargo_LogoScreen(parent);
+    case Velmora_Title::kId:
+      return new Velmora_Title(parent);
+    case Velmora_Capter_OP::kId:
+      return new Velmora_Capter_OP(parent);
+    case Velmora_Capter_1st::kId:
+      return new Velmora_Capter_1st(parent);
+    case Velmora_Capter_2nd::kId:
+      return new Velmora_Capter_2nd(parent);
     default:
       return nullptr;
   }
