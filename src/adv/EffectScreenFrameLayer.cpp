@@ -9,7 +9,6 @@
 #include "input/Input.h"
 #include "layer/LayerManager.h"
 #include "platform/RenderDevice.h"
-#include "platform/RenderMath.h"
 #include "platform/ScreenSize.h"
 
 namespace velmora {
@@ -291,23 +290,40 @@ void CEffectScreenFrameLayer::DrawTiles() {
   const float textureHeight = static_cast<float>(texture->Height());
   const double progress = Progress();
   const float axis = static_cast<float>(1.0 / std::sqrt(2.0));
-  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  // The device's resting camera (eye 1024 in front of the screen) puts the
-  // plane z = 0 beyond the far plane; the tiles are seen from 800 in front,
-  // where one unit of that plane is one pixel, and the camera is put back.
-  platform::RenderDevice* device = layergfx::Device();
-  if (!device) return;
-  const platform::Matrix4 savedView = device->GetTransform(platform::TransformKind::View);
-  device->SetTransform(platform::TransformKind::View,
-                       platform::Matrix4::LookAtRH({kScreenCentreX, kScreenCentreY, -800.0f},
-                                                   {kScreenCentreX, kScreenCentreY, 0}, {0, -1.0f, 0}));
+  // The tiles are seen from 800 in front of the screen's centre, where one
+  // unit of the plane z = 0 is one pixel (the resting camera, 1024 in front,
+  // would put that plane beyond the far plane). The turned corners are
+  // projected here; across a 25-pixel tile the picture is mapped linearly.
+  constexpr float kEyeDistance = 800.0f;
   for (int j = 0; j < kTileRows; ++j) {
     const float y = static_cast<float>(kTileSize * j);
+    // Tiles that lie flat are a plain rectangle of the after picture on
+    // screen; a run of them in a row is drawn as one quad.
+    int runStart = -1;
+    auto flushRun = [&](int end) {
+      if (runStart < 0) return;
+      const float x0 = static_cast<float>(kTileSize * runStart);
+      const float x1 = static_cast<float>(kTileSize * end);
+      layergfx::LayerVertex v[4];
+      QuadCorners(x0, y, x1, y + kTileSize, kOpaqueWhite, x0 / textureWidth, y / textureHeight, x1 / textureWidth,
+                  (y + kTileSize) / textureHeight, v);
+      PrepareQuad();
+      layergfx::DrawFan(v, 4, layergfx::StageSetup::Texture, texture, nullptr);
+      runStart = -1;
+    };
     for (int i = 0; i < kTileColumns; ++i) {
       const float x = static_cast<float>(kTileSize * i);
       const double e = 2.0 * progress - 1.0 + tileWeights_[j][i];
-      if (e <= 0) continue;
+      if (e <= 0) {
+        flushRun(i);
+        continue;
+      }
       const double g = std::min(1.0, 2.0 * e);
+      if (g >= 1.0) {
+        if (runStart < 0) runStart = i;
+        continue;
+      }
+      flushRun(i);
       const float angle = static_cast<float>((1.0 - g) * std::numbers::pi / 2);
       layergfx::LayerVertex v[4];
       QuadCorners(x, y, x + kTileSize, y + kTileSize, kOpaqueWhite, x / textureWidth, y / textureHeight,
@@ -316,15 +332,18 @@ void CEffectScreenFrameLayer::DrawTiles() {
       RotationAbout(x + kTileSize * 0.5f, y + kTileSize * 0.5f, axis, axis, 0, angle, m);
       for (auto& corner : v) {
         const float px = corner.x, py = corner.y;
-        corner.x = px * m[0][0] + py * m[1][0] + m[3][0];
-        corner.y = px * m[0][1] + py * m[1][1] + m[3][1];
-        corner.z = px * m[0][2] + py * m[1][2] + m[3][2];
+        const float wx = px * m[0][0] + py * m[1][0] + m[3][0];
+        const float wy = px * m[0][1] + py * m[1][1] + m[3][1];
+        const float wz = px * m[0][2] + py * m[1][2] + m[3][2];
+        const float scale = kEyeDistance / (kEyeDistance + wz);
+        corner.x = kScreenCentreX + (wx - kScreenCentreX) * scale;
+        corner.y = kScreenCentreY + (wy - kScreenCentreY) * scale;
       }
       PrepareQuad();
-      layergfx::DrawFan3D(v, 4, kIdentity, layergfx::StageSetup::Texture, texture, nullptr);
+      layergfx::DrawFan(v, 4, layergfx::StageSetup::Texture, texture, nullptr);
     }
+    flushRun(kTileColumns);
   }
-  device->SetTransform(platform::TransformKind::View, savedView);
 }
 
 void CEffectScreenFrameLayer::DrawIris() {
