@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adv/EffectScreenFrameLayer.h"
 #include "base/AppContext.h"
@@ -24,6 +25,7 @@
 #include "screens/CapterOP.h"
 #include "screens/LogoScreen.h"
 #include "screens/TitleScreen.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 namespace velmora::test {
@@ -265,7 +267,7 @@ TEST_F(GameScreensTest, ChapterCardsPlayTheirStepsAndReturnToTheStory) {
       // The first letter, 750 ms into its rise: u = 0.5.
       EXPECT_EQ(Pos(card, 4).y, 200 + static_cast<int>(-400 * 0.5 + 700 * 0.25));
     } else {
-      EXPECT_EQ(Pos(card, 2).x, 100 + 2 * 80 - 200 + 750 * 200 / 3000);
+      EXPECT_EQ(Pos(card, 2).x, 60 - 200 + 750 * 200 / 3000);
     }
     for (int i = 0; i < 5; ++i) Tick(500);
     // Every sprite has appeared (on the OP card also 3 and 9).
@@ -283,6 +285,58 @@ TEST_F(GameScreensTest, ChapterCardsPlayTheirStepsAndReturnToTheStory) {
     EXPECT_EQ(manager_->GetCurrentScreen(), story_);
     EXPECT_TRUE(manager_->ScreenHistory().empty());
   }
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// The three cards drawn on the reference device a second and 2.75 seconds
+// after they were shown, each scaled down by 8, in one strip.
+TEST(ChapterCardGoldenTest, EachCardAtTwoTimes) {
+  platform::ManualClock clock{1000};
+  platform::ScopedClock clockScope(clock);
+  ScreensGameFolder game;
+  ASSERT_TRUE(game.ok());
+  ScopedLayerScene scene(0);
+  auto* transition = new CEffectScreenFrameLayer(scene.Root());
+  auto* story = new CScreenLayer(scene.Root(), Velmora_Title::kStoryScreenId);
+  story->SetVisible(true);
+  scene.Manager().SetCurrentScreen(story);
+  CScreenLayer* cards[] = {new Velmora_Capter_OP(scene.Root()), new Velmora_Capter_1st(scene.Root()),
+                           new Velmora_Capter_2nd(scene.Root())};
+  constexpr int kSmallW = kScreenWidth / 8, kSmallH = kScreenHeight / 8;
+  std::vector<uint32_t> strip(static_cast<size_t>(kSmallW) * 6 * kSmallH);
+  std::vector<uint32_t> pixels;
+  int slot = 0;
+  for (CScreenLayer* card : cards) {
+    transition->SetEffectKind(0);
+    transition->SetToScreen(card);
+    transition->SetDuration(0);
+    ASSERT_TRUE(transition->StartTransition());
+    scene.Manager().TickLayers();
+    for (uint32_t step : {1000u, 1750u}) {
+      clock.Advance(step);
+      scene.Manager().TickLayers();
+      ASSERT_TRUE(scene.Render(pixels));
+      for (int y = 0; y < kSmallH; ++y) {
+        for (int x = 0; x < kSmallW; ++x) {
+          strip[static_cast<size_t>(y) * kSmallW * 6 + slot * kSmallW + x] =
+              pixels[static_cast<size_t>(y * 8 + 4) * kScreenWidth + x * 8 + 4] | 0xFF000000u;
+        }
+      }
+      ++slot;
+    }
+    // Back to the story before the next card.
+    for (int i = 0; i < 12; ++i) {
+      clock.Advance(1000);
+      scene.Manager().TickLayers();
+    }
+    ASSERT_EQ(scene.Manager().GetCurrentScreen(), story);
+  }
+  EXPECT_TRUE(MatchesGoldenArgb("screens", "chapter_cards", strip.data(), kSmallW * 6, kSmallH, {2, 0.002}));
 }
 
 }  // namespace
