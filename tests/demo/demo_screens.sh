@@ -4,7 +4,8 @@
 # and unlocked) and the exit question. Snapshots, scaled to a quarter, are
 # compared with tests/golden/demo/; VELMORA_UPDATE_GOLDEN=1 rewrites them.
 # Also checked: "yes" ends the run with code 0 about a second later, with
-# global.sav written; the title music fades in over 2000 ms.
+# global.sav written; the title music fades in over 2000 ms and out over
+# 2000 ms after "start".
 #   bash tests/demo/demo_screens.sh TOOL GAME SCRATCH
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -111,4 +112,14 @@ cat >"$scratch/extras.txt" <<EOF
 EOF
 GLOBALS="$scratch/global.sav" run extras 10800 "$scratch/extras.txt" 8600 9200 9700 10500
 for ms in 8600 9200 9700 10500; do check extras "$ms"; done
+
+# 3. "Start" fades the title music out over 2000 ms while the wipe to the
+# story screen runs (the story starts its own music no earlier than 11 s).
+echo "9000 click left $start_item" >"$scratch/start.txt"
+CAPTURE=1 run start 10900 "$scratch/start.txt"
+before=$(rms "$scratch/start/sound.wav" 8.8 0.2)
+fading=$(rms "$scratch/start/sound.wav" 10.6 0.2)
+if ! awk -v a="$before" -v b="$fading" 'BEGIN {exit !(a > 0.001 && b < a * 0.5)}'; then
+  fail "the title music does not fade out after start (RMS $before before, $fading 1.6 s later)"
+fi
 exit $status
