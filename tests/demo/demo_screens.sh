@@ -10,7 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 golden=$(cd "$here/../golden" && pwd)/demo
-tool=$1
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 game=$(cd "$2" && pwd)
 mkdir -p "$3"
 scratch=$(cd "$3" && pwd)
@@ -91,12 +91,25 @@ for ms in 600 2000 4000 6100 7000 8000 9500 10600 11500 12300; do check exit "$m
 # The window went about a second after "yes": nothing was drawn at 15000 ms.
 [[ ! -f $scratch/exit/15000.png ]] || fail "the game still ran 3 s after the exit was confirmed"
 [[ -f $scratch/exit/home/Corvasse/Velmora/global.sav ]] || fail "global.sav was not written"
-# Music 01 starts with the title (about 6.6 s) fading in over 2 s.
-early=$(rms "$scratch/exit/sound.wav" 6.7 0.2)
-late=$(rms "$scratch/exit/sound.wav" 8.9 0.2)
-if ! awk -v a="$early" -v b="$late" 'BEGIN {exit !(b > 0.001 && a < b * 0.7)}'; then
-  fail "the title music does not fade in (RMS $early early, $late later)"
-fi
+# Music 01 starts with the title fading in over 2 s: its level against the
+# file itself, a quarter, one and three seconds in.
+(cd "$game" && "$tool" snd decode '.\ADV\Sound.pak|BGM|01.ogg' "$scratch/01.wav" >/dev/null)
+python3 - "$scratch/exit/sound.wav" "$scratch/01.wav" <<'EOF' || fail "the title music does not fade in over 2000 ms"
+import array, math, sys, wave
+def samples(path):
+    w = wave.open(path)
+    return w.getframerate(), w.getnchannels(), array.array("h", w.readframes(w.getnframes()))
+rate, ch, cap = samples(sys.argv[1])
+_, _, raw = samples(sys.argv[2])
+def rms(a, t0):
+    s = a[int(t0 * rate) * ch:int((t0 + 0.25) * rate) * ch]
+    return math.sqrt(sum(x * x for x in s) / max(len(s), 1))
+# It starts in the quiet stretch after the logo (5-9 s).
+start = next(i for i in range(5 * rate * ch, 9 * rate * ch) if abs(cap[i]) > 30) // ch / rate
+level = [rms(cap, start + t) / max(rms(raw, t), 1.0) for t in (0.25, 1.0, 3.0)]
+print("title music from %.2f s, levels %.2f %.2f %.2f" % (start, *level), file=sys.stderr)
+sys.exit(0 if level[0] < 0.35 * level[2] and 0.35 * level[2] < level[1] < 0.75 * level[2] else 1)
+EOF
 
 # 2. With a route variable at 1 (a global, from the game data) the extras
 # menu opens and goes back.
@@ -117,9 +130,14 @@ for ms in 8600 9200 9700 10500; do check extras "$ms"; done
 # story screen runs (the story starts its own music no earlier than 11 s).
 echo "9000 click left $start_item" >"$scratch/start.txt"
 CAPTURE=1 run start 10900 "$scratch/start.txt"
-before=$(rms "$scratch/start/sound.wav" 8.8 0.2)
-fading=$(rms "$scratch/start/sound.wav" 10.6 0.2)
-if ! awk -v a="$before" -v b="$fading" 'BEGIN {exit !(a > 0.001 && b < a * 0.5)}'; then
-  fail "the title music does not fade out after start (RMS $before before, $fading 1.6 s later)"
-fi
+# Against the exit run, where it plays on: 50 % one second after the click,
+# 25 % after 1.5 s.
+for pair in "10.0 0.35 0.65" "10.5 0.1 0.4"; do
+  read -r at low high <<<"$pair"
+  on=$(rms "$scratch/exit/sound.wav" "$at" 0.2)
+  off=$(rms "$scratch/start/sound.wav" "$at" 0.2)
+  if ! awk -v a="$on" -v b="$off" -v lo="$low" -v hi="$high" 'BEGIN {exit !(a > 0 && b / a > lo && b / a < hi)}'; then
+    fail "the title music does not fade out after start (at $at s: $off against $on)"
+  fi
+done
 exit $status
