@@ -9,6 +9,8 @@
 #include <typeinfo>
 
 #include "adv/InfoLayer.h"
+#include "adv/ScreenTransition.h"
+#include "adv/TestEndLayer.h"
 #include "app/AppFrameClient.h"
 #include "app/AppLayerHost.h"
 #include "app/AppWnd.h"
@@ -36,6 +38,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TextEncoding.h"
 #include "res/CsvTable.h"
+#include "res/PictureOps.h"
 #include "scenario/ProgressFiles.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioContext.h"
@@ -98,10 +101,9 @@ int AskExit(CAppWnd& wnd) {
              : 1;
 }
 
-// The exit sequence: stop the animations and fade the sound out. The
-// closing transition to the end layer, which destroys the window when it
-// is over, needs the transition layer's class; until that screen exists the
-// window goes at once (false).
+// The exit sequence: stop the animations, fade the sound out and switch in
+// 500 ms to the end layer, which destroys the window when it is over. Without
+// the end layer's class the window goes at once (false).
 bool BeginExitSequence() {
   CLayerManager* manager = AppContext().layerManager;
   if (!manager) return false;
@@ -110,7 +112,13 @@ bool BeginExitSequence() {
   if (auto* sound = dynamic_cast<CSoundLayer*>(manager->FindScreen(kIdSoundLayer))) {
     for (int channel : {2, 1, 0}) sound->FadeOutChannel(channel, 500);
   }
-  return false;
+  auto* end = dynamic_cast<CTestEndLayer*>(manager->FindScreen(kIdEndLayer));
+  if (!end) return false;
+  ScreenTransitionRequest request;
+  request.to = end;
+  request.durationMs = 500;
+  request.kind = 0;
+  return StartScreenTransition(request);
 }
 
 // INTERIM, until the start layer, the logo and the title have their classes:
@@ -220,6 +228,7 @@ int CApplication::Run() {
   CreateSystemObject();
   PrepareSaveRoot();
   ReadSettings();
+  MultiplyTable();  // the blending table, built here rather than in the middle of a frame
   ShowMainWindow();
   if (!CreateGraphicsDevice()) return failureCode_;
   CreateSoundDevice();

@@ -263,6 +263,8 @@ class CacheImage final : public LayerImage {
   }
   float UScale() const override { return entry_->uScale; }
   float VScale() const override { return entry_->vScale; }
+  float HalfU() const override { return entry_->halfTexelU; }
+  float HalfV() const override { return entry_->halfTexelV; }
 
  private:
   CTextureCache* cache_;

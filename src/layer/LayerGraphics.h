@@ -20,7 +20,6 @@ class RenderDevice;
 class RenderTexture;
 }  // namespace velmora::platform
 
-
 namespace velmora {
 class CGraphicsDevice;
 }
@@ -124,6 +123,8 @@ class LayerImage {
   // Scales and half texels of a one-texture picture (masks).
   virtual float UScale() const = 0;
   virtual float VScale() const = 0;
+  virtual float HalfU() const { return 0; }
+  virtual float HalfV() const { return 0; }
 };
 
 // The part of one tile that a source rectangle shows: where it lies relative

@@ -1,8 +1,10 @@
 // The screen-switch protocol that every transition runs, and the screen
 // history.
 //
-// Screens are switched only through the transition layer (id 993), which
-// owns the effect. It calls these three steps around it:
+// Screens are switched only through the transition layer (id 993, in adv/),
+// which owns the effect and runs the same protocol itself (it makes the new
+// screen current when the switch starts). These steps are the protocol for a
+// tree without that layer (tools, tests):
 //   BeginScreenSwitch - resolves the screens (null to leave = the current
 //       screen; null to show = go back to the last history entry), disables
 //       both (remembering their enabled states), broadcasts 0 (a2 = the

@@ -1,8 +1,16 @@
 #include "screens/ScreenFactory.h"
 
 #include "adv/AdvScreenManager.h"
+#include "adv/EffectScreenFrameLayer.h"
 #include "adv/InfoLayer.h"
+#include "adv/IntervalScreenLayer.h"
+#include "adv/TestEndLayer.h"
+#include "adv/TestStartLayer.h"
+#include "screens/CapterBandCard.h"
+#include "screens/CapterOP.h"
+#include "screens/LogoScreen.h"
 #include "screens/MovieTextureScreenLayer.h"
+#include "screens/TitleScreen.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -17,6 +25,24 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CSoundLayer(parent);
     case kIdMovieScreen:
       return new CMovieTextureScreenLayer(parent);
+    case kIdStartLayer:
+      return new CTestStartLayer(parent);
+    case kIdIntervalScreen:
+      return new CIntervalScreenLayer(parent);
+    case kIdTransition:
+      return new CEffectScreenFrameLayer(parent);
+    case kIdEndLayer:
+      return new CTestEndLayer(parent);
+    case Pelargo_LogoScreen::kId:
+      return new Pelargo_LogoScreen(parent);
+    case Velmora_Title::kId:
+      return new Velmora_Title(parent);
+    case Velmora_Capter_OP::kId:
+      return new Velmora_Capter_OP(parent);
+    case Velmora_Capter_1st::kId:
+      return new Velmora_Capter_1st(parent);
+    case Velmora_Capter_2nd::kId:
+      return new Velmora_Capter_2nd(parent);
     default:
       return nullptr;
   }

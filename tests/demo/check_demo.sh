@@ -2,8 +2,8 @@
 # Builds the demo game into a scratch folder and checks it: the build's own
 # checks (every archive, table, picture and sound the game names), the story
 # traced along each choice against the expected traces beside this script, a
-# second build that must give the same bytes, and a short headless run of the
-# game in that folder.
+# second build that must give the same bytes, a short headless run of the
+# game in that folder, and the screens around the story (demo_screens.sh).
 #   bash tests/demo/check_demo.sh BUILD SCRATCH
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -43,6 +43,11 @@ chmod 700 "$scratch/runtime"
 if ! XDG_DATA_HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" \
   "$scratch/game/velmora" --run-ms 3000 --headless --manual-clock; then
   echo "demo: the game did not run headless in its folder" >&2
+  status=1
+fi
+
+# The run screens, the logo and the title against their pictures; the exit.
+if ! bash "$here/demo_screens.sh" "$build/velmora-tool" "$scratch/game" "$scratch/screens"; then
   status=1
 fi
 exit $status

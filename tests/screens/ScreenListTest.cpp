@@ -67,6 +67,18 @@ TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
     ASSERT_NE(screen, nullptr) << c.id;
     EXPECT_TRUE(c.isClass(screen)) << c.id;
   }
+  const std::pair<int, const char*> named[] = {
+      {kIdStartLayer, "CTestStartLayer"},
+      {kIdIntervalScreen, "CIntervalScreenLayer"},
+      {kIdTransition, "CEffectScreenFrameLayer"},
+      {kIdEndLayer, "CTestEndLayer"},
+      {4, "Pelargo_LogoScreen"},
+      {0, "Velmora_Title"},
+      {1024, "Velmora_Capter_OP"},
+      {1025, "Velmora_Capter_1st"},
+      {1026, "Velmora_Capter_2nd"},
+  };
+  for (const auto& [id, name] : named) EXPECT_STREQ(manager_->FindScreen(id)->GetName(), name) << id;
   manager_.reset();
   AppContext().layerManager = nullptr;
   SetSaveRoot("");
