@@ -121,18 +121,6 @@ bool BeginExitSequence() {
   return StartScreenTransition(request);
 }
 
-// INTERIM, until the start layer, the logo and the title have their classes:
-// start-up goes from the start layer straight to the story screen at
-// position 0 (the title's place stays in the screen history, so a scene
-// end goes there). Stands aside by itself once the start layer is more
-// than a plain screen. Delete this function and its call in StartGame when
-// those screens land.
-bool InterimStartOnStoryScreen(CLayerManager& manager) {
-  CScreenLayer* start = manager.FindScreen(kIdStartLayer);
-  if (!start || typeid(*start) != typeid(CScreenLayer)) return false;
-  return ShowStoryScreenFromStart(manager);
-}
-
 }  // namespace
 
 const char* AppUsage() {
@@ -517,7 +505,7 @@ void CApplication::CreateFrameThread() {
 void CApplication::StartGame() {
   if (!options_.warpLabel.empty()) {
     ShowStoryScreenFromStart(*layerManager_);
-  } else if (!InterimStartOnStoryScreen(*layerManager_)) {
+  } else {
     PostLayerMessage(layerManager_->FindScreen(kIdStartLayer), 0, 0, 0);
   }
   frameThread_->ResumeFrameThread();
