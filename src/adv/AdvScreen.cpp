@@ -731,7 +731,8 @@ void CAdvScreen::Configure(int target, int fileMode) {
   CFrameLayer* screen = FindTopLevel(this, target);
   if (!IsRealScreen(screen)) return;
   if (fileMode >= 0) screen->SendMessage(kFileScreenMsgMode, fileMode, 0);
-  if (target == kIdConfigScreen) screen->SendMessage(kConfigScreenMsgReturn, 0, reinterpret_cast<LayerParam>(GetParent()));
+  if (target == kIdConfigScreen)
+    screen->SendMessage(kConfigScreenMsgReturn, 0, reinterpret_cast<LayerParam>(GetParent()));
   SwitchTo(GetParent(), screen, 250, nullptr);
 }
 

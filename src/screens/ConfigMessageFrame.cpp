@@ -1,8 +1,8 @@
 #include "screens/ConfigMessageFrame.h"
 
 #include "adv/InfoLayer.h"
-#include "res/CsvTable.h"
 #include "adv/MessageStringLayer.h"
+#include "res/CsvTable.h"
 
 namespace velmora {
 
@@ -18,9 +18,7 @@ Velmora_Config_MessageFrame::Velmora_Config_MessageFrame(CFrameLayer* parent, co
   Refresh();
 }
 
-int Velmora_Config_MessageFrame::HighlightOf(int button) const {
-  return button == 83 || button == 84 ? button - 6 : 0;
-}
+int Velmora_Config_MessageFrame::HighlightOf(int button) const { return button == 83 || button == 84 ? button - 6 : 0; }
 
 void Velmora_Config_MessageFrame::Refresh() {
   ConfigSettings* s = Settings();

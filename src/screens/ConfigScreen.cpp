@@ -48,7 +48,8 @@ Velmora_ConfigScreen::Velmora_ConfigScreen(CFrameLayer* parent, int id) : CScree
   SetName("Velmora_ConfigScreen");
   CCsvTable table(kLayout);
   const int rows = table.RowCount();
-  for (int n = 1; n <= 21 && n <= rows; ++n) CSpriteLayer::CreateFromLayout(table, n, this, Velmora_CBaseConfigFrame::kFolder);
+  for (int n = 1; n <= 21 && n <= rows; ++n)
+    CSpriteLayer::CreateFromLayout(table, n, this, Velmora_CBaseConfigFrame::kFolder);
   for (int n = kFirstTab; n <= kCloseButton && n <= rows; ++n) CPushButtonLayer::CreateButtonFromLayout(table, n, this);
   for (int n = 8; n <= 21; ++n) {
     if (CFrameLayer* sprite = FindChild(n)) sprite->SetVisible(false);
@@ -110,8 +111,8 @@ bool Velmora_ConfigScreen::Close() {
   // Going back through the history keeps it from growing by one entry at
   // each visit.
   CLayerManager* manager = AppContext().layerManager;
-  const bool back = !returnScreen_ || (manager && !manager->ScreenHistory().empty() &&
-                                       manager->ScreenHistory().back() == returnScreen_);
+  const bool back = !returnScreen_ ||
+                    (manager && !manager->ScreenHistory().empty() && manager->ScreenHistory().back() == returnScreen_);
   request.to = back ? nullptr : returnScreen_;
   return StartScreenTransition(request);
 }
@@ -227,7 +228,8 @@ int Velmora_ConfigScreen::OnVisibleChanged(bool visible) {
 
 bool OpenConfigScreen(CScreenLayer* from, int durationMs, bool keepFromVisible) {
   CLayerManager* manager = AppContext().layerManager;
-  auto* config = manager ? dynamic_cast<Velmora_ConfigScreen*>(manager->FindScreen(Velmora_ConfigScreen::kId)) : nullptr;
+  auto* config =
+      manager ? dynamic_cast<Velmora_ConfigScreen*>(manager->FindScreen(Velmora_ConfigScreen::kId)) : nullptr;
   if (!config) return false;
   config->SetReturnScreen(from);
   ScreenTransitionRequest request;

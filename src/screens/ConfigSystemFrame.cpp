@@ -1,12 +1,12 @@
 #include "screens/ConfigSystemFrame.h"
 
 #include "adv/InfoLayer.h"
+#include "adv/MessageFrame.h"
 #include "base/AppContext.h"
 #include "layer/ScrollBarLayer.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "res/CsvTable.h"
-#include "adv/MessageFrame.h"
 
 namespace velmora {
 
@@ -16,9 +16,9 @@ namespace {
 constexpr uintptr_t kMenuToggleFullScreen = 40003;
 
 const Velmora_Config_SystemFrame::Option kOptions[] = {
-    {&ConfigSettings::fullScreen, 0, 1},       {&ConfigSettings::voiceCut, 1, 0},
-    {&ConfigSettings::effectSkip, 0, 1},       {&ConfigSettings::quickLoadConfirm, 1, 0},
-    {&ConfigSettings::nameColours, 1, 0},      {&ConfigSettings::rightClickAction, 1, 0},
+    {&ConfigSettings::fullScreen, 0, 1},  {&ConfigSettings::voiceCut, 1, 0},
+    {&ConfigSettings::effectSkip, 0, 1},  {&ConfigSettings::quickLoadConfirm, 1, 0},
+    {&ConfigSettings::nameColours, 1, 0}, {&ConfigSettings::rightClickAction, 1, 0},
 };
 
 int PairOf(int button) { return (button - Velmora_Config_SystemFrame::kFirstOption) / 2; }

@@ -27,7 +27,7 @@ Velmora_Config_TextPage::Velmora_Config_TextPage(CFrameLayer* parent, const CCsv
   const std::vector<std::string> names = TextPageSampleNames();
   for (int f = 0; f < kEntries && kFirstSample + f <= table.RowCount(); ++f) {
     CStringLayer* sample = CStringLayer::CreateFromLayout(table, kFirstSample + f, this);
-    sample->SetCellSize(kSampleSize, kSampleSize);
+    sample->SetCellSize(kSampleSize / 2, kSampleSize);
     if (CInfoLayer* info = Info()) sample->SetFace(info->Settings().fontFace.c_str());
     sample->SetShadowColour(0xFF000000);
     if (static_cast<size_t>(f) < names.size()) sample->SetText(names[static_cast<size_t>(f)].c_str());

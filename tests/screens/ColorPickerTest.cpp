@@ -21,8 +21,8 @@ TEST(ColorPickerColourTest, HsvToRgbAndBack) {
     uint32_t rgb;
   };
   const Case cases[] = {
-      {0, 1, 1, 0xFF0000},   {300, 1, 1, 0xFFFF00}, {240, 1, 1, 0x00FF00}, {180, 1, 1, 0x00FFFF},
-      {120, 1, 1, 0x0000FF}, {60, 1, 1, 0xFF00FF},  {0, 0, 0, 0x000000},   {0, 0, 1, 0xFFFFFF},
+      {0, 1, 1, 0xFF0000},    {300, 1, 1, 0xFFFF00},       {240, 1, 1, 0x00FF00}, {180, 1, 1, 0x00FFFF},
+      {120, 1, 1, 0x0000FF},  {60, 1, 1, 0xFF00FF},        {0, 0, 0, 0x000000},   {0, 0, 1, 0xFFFFFF},
       {0, 0, 0.5f, 0x808080}, {0, 0.004f, 0.5f, 0x808080},  // below 0.005: grey
   };
   for (const Case& c : cases) {
@@ -33,9 +33,16 @@ TEST(ColorPickerColourTest, HsvToRgbAndBack) {
     float hue, s, v;
   };
   const Back backs[] = {
-      {0xFF0000, 0, 1, 1},   {0xFFFF00, 300, 1, 1}, {0x00FF00, 240, 1, 1},      {0x00FFFF, 180, 1, 1},
-      {0x0000FF, 120, 1, 1}, {0xFF00FF, 60, 1, 1},  {0x000000, 0, 0, 0},        {0xFFFFFF, 0, 0, 1},
-      {0x808080, 0, 0, 128 / 255.0f}, {0x804040, 0, 0.5f, 128 / 255.0f},
+      {0xFF0000, 0, 1, 1},
+      {0xFFFF00, 300, 1, 1},
+      {0x00FF00, 240, 1, 1},
+      {0x00FFFF, 180, 1, 1},
+      {0x0000FF, 120, 1, 1},
+      {0xFF00FF, 60, 1, 1},
+      {0x000000, 0, 0, 0},
+      {0xFFFFFF, 0, 0, 1},
+      {0x808080, 0, 0, 128 / 255.0f},
+      {0x804040, 0, 0.5f, 128 / 255.0f},
   };
   for (const Back& b : backs) {
     const HsvColour hsv = RgbToHsv(b.rgb);
@@ -54,8 +61,8 @@ TEST(ColorPickerColourTest, PureHueRisesAndFallsBySector) {
   const Case cases[] = {
       {360 - 30, 0xFF7F00},  // red -> yellow: green rises
       {360 - 90, 0x80FF00},  // yellow -> green: red falls (255 - 127)
-      {360 - 150, 0x00FF7F}, {360 - 210, 0x0080FF}, {360 - 270, 0x7F00FF}, {360 - 330, 0xFF0080},
-      {0, 0xFF0000},         {360 - 60, 0xFFFF00},
+      {360 - 150, 0x00FF7F}, {360 - 210, 0x0080FF}, {360 - 270, 0x7F00FF},
+      {360 - 330, 0xFF0080}, {0, 0xFF0000},         {360 - 60, 0xFFFF00},
   };
   for (const Case& c : cases) EXPECT_EQ(PureHueColour(c.hue), c.rgb) << c.hue;
 }

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "adv/AdvScreen.h"
 #include "adv/AdvCommands.h"
+#include "adv/AdvScreen.h"
 #include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
 #include "base/AppContext.h"
@@ -30,9 +30,9 @@
 #include "screens/ConfigScreen.h"
 #include "screens/ConfigSoundFrame.h"
 #include "screens/ConfigSystemFrame.h"
+#include "screens/ConfigTestSupport.h"
 #include "screens/ConfigTextPage.h"
 #include "screens/ConfigVoicePage.h"
-#include "screens/ConfigTestSupport.h"
 #include "sound/SoundLayer.h"
 #include "support/Golden.h"
 
@@ -517,12 +517,21 @@ TEST_F(ConfigScreenTest, PersistenceThroughTheControls) {
     const char* what;
   };
   const Field fields[] = {
-      {0, 1, "right click"},     {4, 1, "full screen"},     {8, 1, "effect skip"},
-      {12, 10, "auto speed"},    {16, 7, "text speed"},     {20, 0, "skip mode"},
-      {24, 0, "voice cut"},      {28, 0, "quick load"},     {32, 0, "name colours"},
-      {36, -9999 + 22 * 9999 / 220, "music"},               {40, -9999 + 66 * 9999 / 220, "voice"},
-      {44, -9999 + 44 * 9999 / 220, "effects"},             {48, -9999 + 88 * 9999 / 220, "system"},
-      {53, 255 - 42 * 255 / 210, "opacity"},                {65, 2, "system voice"},
+      {0, 1, "right click"},
+      {4, 1, "full screen"},
+      {8, 1, "effect skip"},
+      {12, 10, "auto speed"},
+      {16, 7, "text speed"},
+      {20, 0, "skip mode"},
+      {24, 0, "voice cut"},
+      {28, 0, "quick load"},
+      {32, 0, "name colours"},
+      {36, -9999 + 22 * 9999 / 220, "music"},
+      {40, -9999 + 66 * 9999 / 220, "voice"},
+      {44, -9999 + 44 * 9999 / 220, "effects"},
+      {48, -9999 + 88 * 9999 / 220, "system"},
+      {53, 255 - 42 * 255 / 210, "opacity"},
+      {65, 2, "system voice"},
   };
   for (const Field& f : fields) EXPECT_EQ(at(f.offset), f.value) << f.what;
   EXPECT_EQ(static_cast<uint8_t>(bytes[52]), 1);  // window buttons
@@ -532,6 +541,40 @@ TEST_F(ConfigScreenTest, PersistenceThroughTheControls) {
   ASSERT_TRUE(LoadSettings(game_.ConfigFile(), onDisk));
   EXPECT_EQ(onDisk.voiceVolumes[0].volume, -9999);
   EXPECT_EQ(onDisk.textColours[1].colour, 0x80FF00u);
+}
+
+// The text page after a colour was picked for entry 1 with the mouse.
+TEST_F(ConfigScreenTest, GoldenTextPageAfterPickingAColour) {
+  Open();
+  ClickLine(24);
+  ClickLine(206 + 1);
+  Mouse(kMouseLeftDown, 664 + 150 + 130, 110 + 150);
+  Mouse(kMouseMove, 664 + 150 - 92, 110 + 150 + 92);
+  Mouse(kMouseLeftUp, 0, 0);
+  Mouse(kMouseLeftDown, 664 + 150, 110 + 150);
+  Mouse(kMouseMove, 664 + 150 + 20, 110 + 150 - 10);
+  Mouse(kMouseLeftUp, 0, 0);
+  Mouse(kMouseMove, 5, 5);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(scene_.Render(pixels));
+  EXPECT_TRUE(MatchesGoldenArgb("screens", "config_text_page", pixels.data(), kScreenWidth, kScreenHeight));
+}
+
+// The system tab with the system-voice list open and item 3 under the pointer.
+TEST_F(ConfigScreenTest, GoldenOpenList) {
+  Open();
+  ClickLine(74);
+  clock_.Advance(300);
+  Manager().TickLayers();
+  CComboLayer* list = Frame<Velmora_Config_SoundFrame>()->List();
+  ASSERT_TRUE(list->IsOpen());
+  LayerRect r;
+  list->GetItemLayer(3)->GetAbsRect(r);
+  Mouse(kMouseMove, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(list->GetSelectedIndex(), 3);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(scene_.Render(pixels));
+  EXPECT_TRUE(MatchesGoldenArgb("screens", "config_open_list", pixels.data(), kScreenWidth, kScreenHeight));
 }
 
 // The system-sound bar reaches channel 3 of the sound layer through the
