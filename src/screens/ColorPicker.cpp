@@ -176,6 +176,7 @@ bool CColorPicker::InTriangle(float x, float y) const {
 // lies at the pointer angle h - 180, and the corner, straight up before the
 // turn, lies at rotation - 90.
 void CColorPicker::Place() {
+  if (!triangle_ || !cursor_) return;  // still being built
   triangle_->colours[0] = PureHueColour(hsv_.hue);
   triangle_->rotation = hsv_.hue - 90.0f;
   triangle_->Move(0, 0);

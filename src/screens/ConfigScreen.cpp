@@ -51,7 +51,8 @@ Velmora_ConfigScreen::Velmora_ConfigScreen(CFrameLayer* parent, int id) : CScree
   for (int n = 1; n <= 21 && n <= rows; ++n)
     CSpriteLayer::CreateFromLayout(table, n, this, Velmora_CBaseConfigFrame::kFolder);
   for (int n = kFirstTab; n <= kCloseButton && n <= rows; ++n) CPushButtonLayer::CreateButtonFromLayout(table, n, this);
-  for (int n = 8; n <= 21; ++n) {
+  // Markers and highlights start hidden; the plain pictures stay.
+  for (int n : {8, 9, 10, 11, 12, 13, 18, 19, 20, 21}) {
     if (CFrameLayer* sprite = FindChild(n)) sprite->SetVisible(false);
   }
   new Velmora_Config_SystemFrame(this, table);

@@ -19,7 +19,9 @@ std::string ItemText(const std::string& item) {
   return "\x82\xC8\x82\xB5";
 }
 
-int32_t ConfigSettings::*VolumeOf(int bar) {
+using VolumeField = int32_t ConfigSettings::*;
+
+VolumeField VolumeOf(int bar) {
   switch (bar) {
     case 70:
       return &ConfigSettings::musicVolume;

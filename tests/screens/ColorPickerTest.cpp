@@ -72,6 +72,7 @@ class ColorPickerTest : public LayerTest {
   ColorPickerTest() {
     parent_ = new Recorder(Root(), 5);
     parent_->SetVisible(true);
+    parent_->SetEnable(true);
     picker_ = new CColorPicker(parent_, 190);
     picker_->Move(100, 50);
     picker_->SetVisible(true);

@@ -194,6 +194,9 @@ TEST_F(ConfigScreenTest, TabsShowTheirFramesAndMarkerAndRefreshEveryControl) {
 
 TEST_F(ConfigScreenTest, HoverShowsTheHighlightAndHidesThePlainPicture) {
   Open();
+  for (int plain = 5; plain <= 7; ++plain) EXPECT_TRUE(Shown(config_, plain)) << plain;
+  for (int plain = 14; plain <= 17; ++plain) EXPECT_TRUE(Shown(config_, plain)) << plain;
+  for (int hidden : {11, 12, 13, 18, 19, 20, 21}) EXPECT_FALSE(Shown(config_, hidden)) << hidden;
   int x, y;
   LineCentre(23, x, y);
   Mouse(kMouseMove, x, y);

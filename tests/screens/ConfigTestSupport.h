@@ -117,7 +117,9 @@ class ScopedConfigGame {
       if (r > 148 || r < 112) return 0u;
       return 0xFF000000u | PureHueColour(std::atan2(dy, dx) * 180.0f / 3.14159265f + 180.0f);
     });
-    if (withLayout) EXPECT_TRUE(pak.AddMember("Config|layout.csv", ConfigLayoutText()));
+    if (withLayout) {
+      EXPECT_TRUE(pak.AddMember("Config|layout.csv", ConfigLayoutText()));
+    }
     EXPECT_TRUE(pak.AddMember("SystemVoice|SystemVoice.csv", "sys_config,cfg\nsys_title,title\n"));
     EXPECT_TRUE(pak.WriteFile(dir_ / "Screen.pak"));
     EXPECT_EQ(getcwd(previous_, sizeof previous_), previous_);
