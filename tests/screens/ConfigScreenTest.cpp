@@ -13,6 +13,7 @@
 #include "adv/AdvScreen.h"
 #include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
+#include "adv/ScreenTransition.h"
 #include "base/AppContext.h"
 #include "layer/ComboLayer.h"
 #include "layer/LayerManager.h"
@@ -400,10 +401,38 @@ TEST_F(ConfigScreenTest, ClosingWithTheListOpenKeepsTheChoice) {
   EXPECT_EQ(Frame<Velmora_Config_SoundFrame>()->List()->GetSelectedIndex(), 5);
 }
 
-TEST_F(ConfigScreenTest, BackToTitleStaysWhenTheQuestionIsNotAnsweredYes) {
+TEST_F(ConfigScreenTest, BackToTitleAsksAndOnYesCutsTheHistoryBackToTheTitle) {
+  ScopedFakeHost fake;
+  auto* title = new CScreenLayer(Root(), 0);
+  title->SetVisible(true);
+  Manager().SetCurrentScreen(title);
+  ScreenTransitionRequest toStory;
+  toStory.to = story_;
+  ASSERT_TRUE(StartScreenTransition(toStory));
   Open();
-  EXPECT_FALSE(config_->BackToTitle());  // no message-box design: no answer
-  EXPECT_TRUE(config_->IsVisible());
+  ASSERT_EQ(Manager().ScreenHistory().size(), 2u);  // title, story
+  struct Case {
+    int x, y;  // where the box is clicked
+    bool leaves;
+  };
+  for (const Case& c : {Case{592, 334, false}, Case{432, 334, true}}) {
+    fake.host.modalBody = [&](int i) {
+      const int script[][3] = {{kMouseMove, c.x, c.y},
+                               {kMouseMove, c.x + 1, c.y},
+                               {kMouseLeftDown, c.x + 1, c.y},
+                               {kMouseLeftUp, c.x + 1, c.y}};
+      Manager().DeliverMessages();
+      if (i < 4) Manager().RouteMouse(script[i][0], 0, script[i][1], script[i][2]);
+      Manager().TickLayers();
+    };
+    ClickLine(26);
+    EXPECT_EQ(config_->IsVisible(), !c.leaves) << c.x;
+  }
+  EXPECT_TRUE(title->IsVisible());
+  EXPECT_EQ(Manager().GetCurrentScreen(), title);
+  EXPECT_FALSE(story_->IsVisible());
+  EXPECT_TRUE(story_->IsEnabled());
+  EXPECT_TRUE(Manager().ScreenHistory().empty());
 }
 
 TEST_F(ConfigScreenTest, TheTextPageChoosesAnEntryTogglesItsFlagAndStoresPickedColours) {

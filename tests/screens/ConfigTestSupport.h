@@ -121,6 +121,13 @@ class ScopedConfigGame {
       EXPECT_TRUE(pak.AddMember("Config|layout.csv", ConfigLayoutText()));
     }
     EXPECT_TRUE(pak.AddMember("SystemVoice|SystemVoice.csv", "sys_config,cfg\nsys_title,title\n"));
+    // The yes/no box: "yes" is hit area 5, at (372, 318)-(492, 350) once centred.
+    std::vector<uint8_t> box(400 * 160 * 4, 0xFF);
+    EXPECT_TRUE(WritePngRgba(dir_ / "box.png", box.data(), 400, 160));
+    EXPECT_TRUE(pak.AddFileMember("msgbox|box.png", dir_ / "box.png"));
+    EXPECT_TRUE(pak.AddMember("msgbox|mbyesno.csv",
+                              "1,back,0,0,400,160,box.png\n2,text,20,16,360,80,\n3,,0,0,0,0,\n4,,0,0,0,0,\n"
+                              "5,yes,60,110,120,32,\n6,,0,0,0,0,\n7,,0,0,0,0,\n8,no,220,110,120,32,\n"));
     EXPECT_TRUE(pak.WriteFile(dir_ / "Screen.pak"));
     EXPECT_EQ(getcwd(previous_, sizeof previous_), previous_);
     EXPECT_EQ(chdir(dir_.path().c_str()), 0);
