@@ -2,8 +2,12 @@
 //
 // BM_ConfigOpen: opening the screen (the transition's prepare step refreshes
 // every control of the five frames) and drawing its first frame.
+// BM_ConfigRefresh: the open screen's full refresh (message 128 to every
+// frame, as a tab switch sends it) and one draw.
 // BM_ConfigDraw: drawing the open screen once. Opening should take at most
-// twice a draw.
+// twice a draw. Opening also loads the pictures again that hiding the
+// screen released (the screens' picture lifecycle); the refresh alone is the
+// screen's own share.
 // Run in a game folder (build/demo after demo/build.sh) for the real layout
 // and pictures; elsewhere the screen has no controls:
 //   cd build/demo && ../release/bench/bench_screens_config
@@ -84,6 +88,17 @@ void BM_ConfigOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConfigOpen)->Unit(benchmark::kMillisecond);
+
+void BM_ConfigRefresh(benchmark::State& state) {
+  Scene scene;
+  scene.Open();
+  scene.Draw();
+  for (auto _ : state) {
+    scene.config->SwitchTab(0);
+    scene.Draw();
+  }
+}
+BENCHMARK(BM_ConfigRefresh)->Unit(benchmark::kMillisecond);
 
 void BM_ConfigDraw(benchmark::State& state) {
   Scene scene;

@@ -56,6 +56,11 @@ int Velmora_CBaseConfigFrame::OnVisibleChanged(bool visible) {
   return 1;
 }
 
+bool Velmora_CBaseConfigFrame::Broadcast(int code, LayerParam a1, LayerParam a2) {
+  if (code == kBroadcastShown && !IsVisible()) return false;
+  return CScreenLayer::Broadcast(code, a1, a2);
+}
+
 int Velmora_CBaseConfigFrame::OnMessage(int code, LayerParam a1, LayerParam a2) {
   if (code == kMsgRefresh) {
     Refresh();

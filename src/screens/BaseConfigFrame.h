@@ -38,6 +38,9 @@ class Velmora_CBaseConfigFrame : public CScreenLayer {
 
   int OnVisibleChanged(bool visible) override;
   int OnMessage(int code, LayerParam a1, LayerParam a2) override;
+  // A hidden frame skips broadcast 0: its pictures load when it is shown,
+  // not each time the screen opens on another tab.
+  bool Broadcast(int code, LayerParam a1, LayerParam a2) override;
   int OnCommand(int code, LayerParam a1, LayerParam a2) override;
 
   // Every control from the settings.

@@ -76,16 +76,19 @@ void Velmora_ConfigScreen::RefreshFrames() {
 void Velmora_ConfigScreen::SwitchTab(int tab) {
   if (tab < 0 || tab > 2) return;
   tab_ = tab;
-  for (int f = 0; f < kFrameCount; ++f) {
-    if (CFrameLayer* frame = FindChild(kFirstFrame + f)) frame->SetVisible(false);
+  const int first = tab == 0 ? kFirstFrame : kFirstFrame + 2 + tab;
+  const int last = tab == 0 ? kFirstFrame + 2 : first;
+  // Frames of the new tab that are shown already stay shown: hiding them
+  // would release their pictures only to load them again.
+  for (int id = kFirstFrame; id < kFirstFrame + kFrameCount; ++id) {
+    CFrameLayer* frame = FindChild(id);
+    if (frame && (id < first || id > last)) frame->SetVisible(false);
   }
   for (int id : {8, 9, 10, 11, 12, 13, 18, 19, 20, 21}) {
     if (CFrameLayer* sprite = FindChild(id)) sprite->SetVisible(false);
   }
   RefreshFrames();
   if (CFrameLayer* marker = FindChild(kFirstMarker + tab)) marker->SetVisible(true);
-  const int first = tab == 0 ? kFirstFrame : kFirstFrame + 2 + tab;
-  const int last = tab == 0 ? kFirstFrame + 2 : first;
   for (int id = first; id <= last; ++id) {
     if (CFrameLayer* frame = FindChild(id)) frame->SetVisible(true);
   }
