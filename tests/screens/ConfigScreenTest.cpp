@@ -609,6 +609,50 @@ TEST_F(ConfigScreenTest, GoldenOpenList) {
   EXPECT_TRUE(MatchesGoldenArgb("screens", "config_open_list", pixels.data(), kScreenWidth, kScreenHeight));
 }
 
+// A second run (a new settings layer reading Config.dat, a new screen)
+// shows the three tabs exactly as the first run left them.
+TEST_F(ConfigScreenTest, ASecondRunShowsTheTabsOfTheFirst) {
+  auto renderTabs = [&] {
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int tab : {22, 23, 24}) {
+      ClickLine(tab);
+      Mouse(kMouseMove, 5, 5);
+      pictures.emplace_back();
+      EXPECT_TRUE(scene_.Render(pictures.back()));
+    }
+    ClickLine(22);
+    return pictures;
+  };
+  Open();
+  for (int button : {56, 60, 64, 84}) ClickLine(button);
+  DragBar(config_->Frame(4096), 54, 250 + 10 + 100);
+  DragBar(config_->Frame(4097), 81, 680 + 10 + 44);
+  DragBar(config_->Frame(4098), 71, 680 + 10 + 150);
+  PickListItem(7);
+  ClickLine(23);
+  DragBar(config_->Frame(4099), 120, 0);
+  ClickLine(24);
+  ClickLine(206 + 4);
+  Frame<Velmora_Config_TextPage>()->SendMessage(CColorPicker::kMsgColourChanged, 0x3060C0, 0);
+  ClickLine(225);
+  ClickLine(206);  // the chosen entry is no setting: a new screen starts at entry 0
+  ClickLine(22);
+  const auto first = renderTabs();
+  Mouse(kMouseRightDown, 500, 300);
+
+  Root()->DeleteChildById(Velmora_ConfigScreen::kId);
+  Root()->DeleteChildById(kIdInfoLayer);  // writes Config.dat
+  Root()->PurgeDeleted();
+  info_ = new CInfoLayer(Root());
+  Build();
+  story_->SetVisible(true);
+  story_->SetEnable(true);
+  Manager().ScreenHistory().clear();
+  Open();
+  const auto second = renderTabs();
+  for (size_t t = 0; t < 3; ++t) EXPECT_TRUE(first[t] == second[t]) << "tab " << t;
+}
+
 // The system-sound bar reaches channel 3 of the sound layer through the
 // real story screen, which remembers only channels 0-2.
 TEST(ConfigScreenStoryTest, VolumesReachTheSoundChannelsThroughTheStoryScreen) {
