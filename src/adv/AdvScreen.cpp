@@ -47,6 +47,8 @@ constexpr int kIdSceneReplay = 14;
 constexpr int kIdTitle = 0;
 constexpr int kIdFirstChapter = 1024;
 constexpr int kFileScreenMsgMode = 0x1000;
+// The configuration screen's message that names the screen it returns to.
+constexpr int kConfigScreenMsgReturn = 0x1001;
 
 // "クイックセーブしました。" and the other texts the player reads, in Shift-JIS.
 constexpr const char* kQuickSaved =
@@ -729,6 +731,8 @@ void CAdvScreen::Configure(int target, int fileMode) {
   CFrameLayer* screen = FindTopLevel(this, target);
   if (!IsRealScreen(screen)) return;
   if (fileMode >= 0) screen->SendMessage(kFileScreenMsgMode, fileMode, 0);
+  if (target == kIdConfigScreen)
+    screen->SendMessage(kConfigScreenMsgReturn, 0, reinterpret_cast<LayerParam>(GetParent()));
   SwitchTo(GetParent(), screen, 250, nullptr);
 }
 

@@ -26,13 +26,15 @@ void KeepInRange(int32_t& value, int32_t low, int32_t high, int32_t fallback) {
   if (value < low || value > high) value = fallback;
 }
 
+void Clamp(int32_t& value, int32_t low, int32_t high) { value = std::clamp(value, low, high); }
+
 }  // namespace
 
 CInfoLayer::CInfoLayer(CFrameLayer* parent, int /*id*/) : CScreenLayer(parent, kIdInfoLayer) {
   SetName("CInfoLayer");
   SetCharacterTables(settings_);
   LoadSystemVoices(kSystemVoiceTable);
-  RestoreDefaults();
+  settings_.RestoreDefaults();  // nothing to re-apply yet
   if (LoadSettings(ConfigPath(), settings_)) ClampLoadedSettings();
 }
 
@@ -52,24 +54,47 @@ void CInfoLayer::ClampLoadedSettings() {
   KeepInRange(s.voiceCut, 0, 1, d.voiceCut);
   KeepInRange(s.quickLoadConfirm, 0, 1, d.quickLoadConfirm);
   KeepInRange(s.nameColours, 0, 1, d.nameColours);
-  KeepInRange(s.autoSpeed, 0, 10, d.autoSpeed);
-  KeepInRange(s.textSpeed, 0, 10, d.textSpeed);
-  KeepInRange(s.musicVolume, -10000, 0, d.musicVolume);
-  KeepInRange(s.voiceVolume, -10000, 0, d.voiceVolume);
-  KeepInRange(s.seVolume, -10000, 0, d.seVolume);
-  KeepInRange(s.systemVolume, -10000, 0, d.systemVolume);
+  // The speeds index the story screen's tables; volumes and the opacity go
+  // to the sound channels and the frame as they are.
+  Clamp(s.autoSpeed, 0, 10);
+  Clamp(s.textSpeed, 0, 10);
+  Clamp(s.musicVolume, -10000, 0);
+  Clamp(s.voiceVolume, -10000, 0);
+  Clamp(s.seVolume, -10000, 0);
+  Clamp(s.systemVolume, -10000, 0);
   if (s.windowButtons > 1) s.windowButtons = d.windowButtons;
-  KeepInRange(s.windowOpacity, 0, 255, d.windowOpacity);
+  Clamp(s.windowOpacity, 0, 255);
   KeepInRange(s.lastSaveSlot, -1, 999, d.lastSaveSlot);  // 999: the quick-save slot
   KeepInRange(s.fontSize, 8, 96, d.fontSize);
   if (s.systemVoice != kNoSystemVoice) KeepInRange(s.systemVoice, -1, 9, d.systemVoice);
   if (s.fontFace.empty() || s.fontFace.find('\0') != std::string::npos) s.fontFace = d.fontFace;
-  for (auto& v : s.voiceVolumes) KeepInRange(v.volume, -10000, 0, 0);
+  for (auto& v : s.voiceVolumes) Clamp(v.volume, -10000, 0);
   for (auto& c : s.textColours) {
     if (c.colour > 0xFFFFFF) c.colour = c.defaultColour;
     if (c.enabled != 0 && c.enabled != 1) c.enabled = 1;
   }
 }
+
+void CInfoLayer::RestoreDefaults() {
+  settings_.RestoreDefaults();
+  CFrameLayer* root = this;
+  while (root->GetParent()) root = root->GetParent();
+  if (root != this) root->Broadcast(kBroadcastFontFace, 0, reinterpret_cast<LayerParam>(settings_.fontFace.c_str()));
+}
+
+void CInfoLayer::ApplyVolumes(CSoundLayer& sound) const {
+  sound.SetChannelVolume(CSoundLayer::kMusic, settings_.musicVolume);
+  sound.SetChannelVolume(CSoundLayer::kVoice, settings_.voiceVolume);
+  sound.SetChannelVolume(CSoundLayer::kEffect, settings_.seVolume);
+  sound.SetChannelVolume(CSoundLayer::kSystem, settings_.systemVolume);
+}
+
+void CInfoLayer::SetLastSaveSlot(int32_t slot) {
+  settings_.lastSaveSlot = slot;
+  Save();
+}
+
+uint32_t CInfoLayer::DrawRandom() { return Generator().Next(); }
 
 void CInfoLayer::LoadSystemVoices(std::string_view path) {
   systemVoices_.Clear();
@@ -100,7 +125,7 @@ std::string CInfoLayer::ChooseSystemVoice(std::string_view event) const {
     index = static_cast<size_t>(settings_.systemVoice);
     if (index >= list->size()) return {};
   } else {
-    index = Generator().Next() % list->size();
+    index = DrawRandom() % list->size();
   }
   return (*list)[index];
 }

@@ -6,8 +6,10 @@
 // colour) with their codes in the fixed order of the game data, reads the
 // system-voice table, restores the defaults and then reads "Config.dat" from
 // the save root over them; destruction writes the file back. A missing file
-// keeps the defaults; a field read with a value outside its range goes back
-// to its default.
+// keeps the defaults; volumes, speeds and the opacity read outside their
+// ranges are clamped into them, the other fields go back to their defaults.
+// Every write goes to a temporary file renamed over the old one, so a crash
+// never leaves half a file.
 //
 // System voices: ".\screen.pak|SystemVoice|SystemVoice.csv", column 0 the
 // event, column 1 a voice name; the rows of one event form its list in row
@@ -45,8 +47,19 @@ class CInfoLayer : public CScreenLayer {
   ConfigSettings& Settings() { return settings_; }
   const ConfigSettings& Settings() const { return settings_; }
   // Every option back to its default: volumes 0, colours and switches to
-  // the game data's.
-  void RestoreDefaults() { settings_.RestoreDefaults(); }
+  // the game data's. The text layers re-apply the colours at once (the root
+  // broadcasts 2 with the font face).
+  void RestoreDefaults();
+  // Gives the sound layer the four channel volumes of the settings (music 0,
+  // voice 1, effects 2, system sounds 3); start-up calls it before the first
+  // sound plays.
+  void ApplyVolumes(CSoundLayer& sound) const;
+  // The file screen records the last used slot; the settings are written at
+  // once, so a crash loses nothing.
+  void SetLastSaveSlot(int32_t slot);
+  // A draw of the program's random generator (one of this file's own without
+  // a system object).
+  static uint32_t DrawRandom();
   // The file the settings are read from and written to.
   static std::string ConfigPath();
   // Writes the settings now (destruction does it too). False on a write error.

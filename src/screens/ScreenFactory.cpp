@@ -8,6 +8,7 @@
 #include "adv/TestStartLayer.h"
 #include "screens/CapterBandCard.h"
 #include "screens/CapterOP.h"
+#include "screens/ConfigScreen.h"
 #include "screens/LogoScreen.h"
 #include "screens/MovieTextureScreenLayer.h"
 #include "screens/TitleScreen.h"
@@ -21,8 +22,14 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CAdvScreen_Manager(parent);
     case kIdInfoLayer:
       return new CInfoLayer(parent);
-    case kIdSoundLayer:
-      return new CSoundLayer(parent);
+    case kIdSoundLayer: {
+      auto* sound = new CSoundLayer(parent);
+      // The settings layer comes first: the four volumes are in place before
+      // anything plays.
+      if (auto* info = dynamic_cast<CInfoLayer*>(parent ? parent->FindChild(kIdInfoLayer) : nullptr))
+        info->ApplyVolumes(*sound);
+      return sound;
+    }
     case kIdMovieScreen:
       return new CMovieTextureScreenLayer(parent);
     case kIdStartLayer:
@@ -43,6 +50,8 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new Velmora_Capter_1st(parent);
     case Velmora_Capter_2nd::kId:
       return new Velmora_Capter_2nd(parent);
+    case Velmora_ConfigScreen::kId:
+      return new Velmora_ConfigScreen(parent);
     default:
       return nullptr;
   }

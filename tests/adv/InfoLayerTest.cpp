@@ -126,7 +126,7 @@ TEST_F(InfoLayerTest, DestructionWritesConfigDatAndConstructionReadsItBack) {
   ExpectSameSettings(again.Settings(), changed);
 }
 
-TEST_F(InfoLayerTest, DamagedFilesLeaveDefaultsWhereTheyCannotBeRead) {
+TEST_F(InfoLayerTest, DamagedFilesAreClampedOrLeaveDefaultsWhereTheyCannotBeRead) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -137,12 +137,15 @@ TEST_F(InfoLayerTest, DamagedFilesLeaveDefaultsWhereTheyCannotBeRead) {
       {"empty", "", [](ConfigSettings&) {}},
       {"cut inside the second option", std::string("\x01\x00\x00\x00\x01\x00", 6),
        [](ConfigSettings& s) { s.rightClickAction = 1; }},
-      // Every int reads -1 and the window-button byte 255: the options with
-      // no room for -1 go back to their defaults; the face length runs past
-      // the end, so reading stops there.
+      // Every int reads -1 and the window-button byte 255: the switches with
+      // no room for -1 go back to their defaults, the speeds and the opacity
+      // are clamped to 0; the face length runs past the end, so reading
+      // stops there.
       {"all bits set", std::string(80, '\xFF'),
        [](ConfigSettings& s) {
          s.musicVolume = s.voiceVolume = s.seVolume = s.systemVolume = -1;
+         s.autoSpeed = s.textSpeed = 0;
+         s.windowOpacity = 0;
          s.lastSaveSlot = -1;
          s.systemVoice = -1;
        }},
@@ -159,6 +162,12 @@ TEST_F(InfoLayerTest, DamagedFilesLeaveDefaultsWhereTheyCannotBeRead) {
          s.effectSkip = 1;
          s.seVolume = 0;
          s.lastSaveSlot = 3;
+         // Clamped into their ranges.
+         s.autoSpeed = 10;
+         s.textSpeed = 0;
+         s.musicVolume = -10000;
+         s.voiceVolume = 0;
+         s.windowOpacity = 255;
        }},
   };
   for (const Case& c : cases) {
@@ -169,6 +178,45 @@ TEST_F(InfoLayerTest, DamagedFilesLeaveDefaultsWhereTheyCannotBeRead) {
     CInfoLayer info(nullptr);
     ExpectSameSettings(info.Settings(), expected);
   }
+}
+
+TEST_F(InfoLayerTest, PerCharacterVolumesReadOutOfRangeAreClamped) {
+  ConfigSettings s = DefaultSettings();
+  s.voiceVolumes.front().volume = -30000;
+  s.voiceVolumes.back().volume = 400;
+  ASSERT_TRUE(SaveSettings(ConfigFile(), s));
+  CInfoLayer info(nullptr);
+  EXPECT_EQ(info.Settings().voiceVolumes.front().volume, -10000);
+  EXPECT_EQ(info.Settings().voiceVolumes.back().volume, 0);
+}
+
+TEST_F(InfoLayerTest, RestoreDefaultsBroadcastsTheFontFaceSoColoursApplyAtOnce) {
+  struct Listener : CFrameLayer {
+    using CFrameLayer::CFrameLayer;
+    int OnBroadcast(int code, LayerParam, LayerParam a2) override {
+      if (code == kBroadcastFontFace) faces.emplace_back(reinterpret_cast<const char*>(a2));
+      return 0;
+    }
+    std::vector<std::string> faces;
+  };
+  CFrameLayer root(nullptr, 0);
+  auto* listener = new Listener(&root, 1);
+  auto* info = new CInfoLayer(&root);
+  EXPECT_TRUE(listener->faces.empty());  // construction re-applies nothing
+  info->Settings().fontFace = "Other";
+  info->Settings().textColours[0].colour = 0x010203;
+  info->RestoreDefaults();
+  ASSERT_EQ(listener->faces.size(), 1u);
+  EXPECT_EQ(listener->faces[0], ConfigSettings::DefaultFontFace());
+  EXPECT_EQ(info->Settings().textColours[0].colour, kCast[0].textColour);
+}
+
+TEST_F(InfoLayerTest, RecordingTheLastSaveSlotWritesConfigDatAtOnce) {
+  CInfoLayer info(nullptr);
+  info.SetLastSaveSlot(12);
+  ConfigSettings onDisk = DefaultSettings();
+  ASSERT_TRUE(LoadSettings(ConfigFile(), onDisk));
+  EXPECT_EQ(onDisk.lastSaveSlot, 12);
 }
 
 TEST_F(InfoLayerTest, SpeakerTableGivesColoursAndVoiceVolumes) {

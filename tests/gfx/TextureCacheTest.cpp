@@ -135,6 +135,23 @@ TEST_F(TextureCacheTest, EvictionOldestFirstPastTheBudget) {
   EXPECT_EQ(cache->ReuseCount(), 0u);
 }
 
+TEST_F(TextureCacheTest, PicturesOfOneOrTwoPixelsMakeTiles) {
+  source.pictures = {{"one.png", {1, 1}}, {"two.png", {2, 2}}, {"row.png", {2, 1}}};
+  for (const char* name : {"one.png", "two.png", "row.png"}) {
+    CTextureEntry* e = cache->GetImage(name, nullptr, false);
+    ASSERT_TRUE(e) << name;
+    ASSERT_GE(e->tileRows, 1) << name;
+    ASSERT_GE(e->tileColumns, 1) << name;
+    for (const auto& row : e->tiles) {
+      for (const CTextureTile& t : row) {
+        EXPECT_GE(t.copyX, 0) << name;
+        EXPECT_GE(t.copyY, 0) << name;
+        EXPECT_LE(t.areaRight, 2) << name;
+      }
+    }
+  }
+}
+
 TEST_F(TextureCacheTest, LargePicturesAreCutIntoOverlappingTiles) {
   CTextureEntry* e = cache->GetImage("big.png", nullptr, false);
   ASSERT_TRUE(e);

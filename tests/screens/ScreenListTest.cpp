@@ -6,6 +6,9 @@
 #include "base/AppContext.h"
 #include "layer/BoundingLayer.h"
 #include "layer/LayerTestSupport.h"
+#include "scenario/ConfigSettings.h"
+#include "scenario/GameData.h"
+#include "screens/ConfigScreen.h"
 #include "screens/ScreenFactory.h"
 #include "screens/ScreenList.h"
 #include "sound/SoundLayer.h"
@@ -61,6 +64,7 @@ TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
       {kIdSoundLayer, [](CFrameLayer* l) { return dynamic_cast<CSoundLayer*>(l) != nullptr; }},
       {kIdAdvManager, [](CFrameLayer* l) { return dynamic_cast<CAdvScreen_Manager*>(l) != nullptr; }},
       {kIdBoundingLayer, [](CFrameLayer* l) { return dynamic_cast<CBoundingLayer*>(l) != nullptr; }},
+      {16, [](CFrameLayer* l) { return dynamic_cast<Velmora_ConfigScreen*>(l) != nullptr; }},
   };
   for (const Case& c : cases) {
     CScreenLayer* screen = manager_->FindScreen(c.id);
@@ -79,6 +83,27 @@ TEST_F(ScreenListTest, TheGameFactoryPutsItsClassesAtTheirIds) {
       {1026, "Velmora_Capter_2nd"},
   };
   for (const auto& [id, name] : named) EXPECT_STREQ(manager_->FindScreen(id)->GetName(), name) << id;
+  manager_.reset();
+  AppContext().layerManager = nullptr;
+  SetSaveRoot("");
+}
+
+TEST_F(ScreenListTest, TheSoundLayerHasTheFourVolumesOfConfigDatBeforeAnythingPlays) {
+  TempDir saveRoot;
+  SetSaveRoot(saveRoot.path());
+  ConfigSettings s;
+  SetCharacterTables(s);
+  s.musicVolume = -7000;
+  s.voiceVolume = -1200;
+  s.seVolume = -3300;
+  s.systemVolume = -500;
+  ASSERT_TRUE(SaveSettings(saveRoot / "Config.dat", s));
+  BuildStartupScreens(*manager_, CreateStartupScreen);
+  auto* sound = dynamic_cast<CSoundLayer*>(manager_->FindScreen(kIdSoundLayer));
+  ASSERT_NE(sound, nullptr);
+  const int expected[] = {-7000, -1200, -3300, -500};
+  for (int channel = 0; channel < 4; ++channel)
+    EXPECT_EQ(sound->GetChannelVolume(channel), expected[channel]) << channel;
   manager_.reset();
   AppContext().layerManager = nullptr;
   SetSaveRoot("");
