@@ -2,6 +2,10 @@
 
 #include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
+#include "screens/CGViewScreenLayer.h"
+#include "screens/ExtraCG.h"
+#include "screens/ExtraMusic.h"
+#include "screens/ExtraScene.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -14,6 +18,14 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CInfoLayer(parent);
     case kIdSoundLayer:
       return new CSoundLayer(parent);
+    case kIdExtraCG:
+      return new Velmora_ExtraCG(parent);
+    case kIdCGView:
+      return new Quenvik_CCGViewScreenLayer(parent);
+    case kIdExtraScene:
+      return new Velmora_ExtraScene(parent);
+    case kIdExtraMusic:
+      return new Velmora_ExtraMusic(parent);
     default:
       return nullptr;
   }
