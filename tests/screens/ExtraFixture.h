@@ -228,7 +228,12 @@ class ExtraFixture : public ::testing::Test {
     AppContext().system = &system_;
     AppContext().scenarioDialogs = &dialogs_;
     scene_ = std::make_unique<ScopedLayerScene>(0x000000);
+    // A main story of one message, so that the main context has code to
+    // stand in (a context at the end of its code runs nothing nested).
+    WriteFile(dir_ / "main.txt", "\x83\x65\x83\x58\x83\x67\r\n\r\n");
     auto image = std::make_unique<CScenarioCompile>();
+    image->SetErrorLogPath("");
+    EXPECT_TRUE(image->Compile("main.txt"));
     image->AddLabel("s00@s00", 0)->readCount = 2;
     image->AddLabel("s01@s01", 0)->readCount = 2;
     image->AddLabel("s02@s02", 0)->readCount = 2;
