@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "adv/AdvScreen.h"
+#include "adv/AdvStageLayer.h"
 #include "layer/PushButtonLayer.h"
+#include "scenario/AdvMessage.h"
 #include "scenario/GameData.h"
 #include "scenario/ProgressFiles.h"
 #include "scenario/ScenarioInterpreter.h"
@@ -38,8 +41,12 @@ TEST_F(ExtraReplayTest, ASceneRunsNestedAndItsEndReturnsToTheSceneList) {
   main_->messageIndex = 3;
   const std::vector<std::string> before = ProgressBytes();
   Open(kIdExtraScene);
+  // The story left on its second stage; the replay starts on a reset screen.
+  adv_->Partner()->SendMessage(ADVMSG_ACTIVEADVSTAGECHANGE, 0, "1");
+  ASSERT_NE(static_cast<CFrameLayer*>(adv_->Screen()->ActiveStage()), adv_->Screen()->FindChild(CAdvScreen::kIdStage1));
   scene14_->OnCommand(Velmora_ExtraScene::kIdFirstSceneButton, kButtonClicked, 0);
   ASSERT_EQ(Current(), adv_);
+  EXPECT_EQ(static_cast<CFrameLayer*>(adv_->Screen()->ActiveStage()), adv_->Screen()->FindChild(CAdvScreen::kIdStage1));
   ASSERT_NE(main_->Nested(), nullptr);
   EXPECT_EQ(Manager().ScreenHistory(), (std::vector<CFrameLayer*>{title_, scene14_}));
   for (int i = 0; i < 20 && Current() == adv_; ++i) {
