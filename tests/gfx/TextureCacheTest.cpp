@@ -61,11 +61,8 @@ struct TextureCacheTest : ::testing::Test {
     cache = std::make_unique<CTextureCache>(gd.get(), &source);
   }
   void SetUp() override {
-    source.pictures = {{"a.png", {100, 50}},
-                       {"b.png", {100, 50}},
-                       {"c.png", {100, 50}},
-                       {"d.png", {100, 50}},
-                       {"big.png", {1024, 576}}};
+    source.pictures = {{"a.png", {100, 50}},     {"b.png", {100, 50}}, {"c.png", {100, 50}}, {"d.png", {100, 50}},
+                       {"big.png", {1024, 576}}, {"dot.png", {1, 1}},  {"two.png", {2, 2}}};
     Make(Options());
   }
   FakeSource source;
@@ -133,6 +130,20 @@ TEST_F(TextureCacheTest, EvictionOldestFirstPastTheBudget) {
   cache->Release(a);
   EXPECT_EQ(cache->EntryCount(), 0u);
   EXPECT_EQ(cache->ReuseCount(), 0u);
+}
+
+// Pictures of one or two pixels a side are one tile (the two-pixel overlap
+// leaves them no step).
+TEST_F(TextureCacheTest, TinyPicturesAreOneTile) {
+  for (const char* name : {"dot.png", "two.png"}) {
+    SCOPED_TRACE(name);
+    CTextureEntry* e = cache->GetImage(name, nullptr, false);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->tileColumns, 1);
+    EXPECT_EQ(e->tileRows, 1);
+    EXPECT_EQ(e->tiles[0][0].copyX, 0);
+    cache->Release(e);
+  }
 }
 
 TEST_F(TextureCacheTest, LargePicturesAreCutIntoOverlappingTiles) {
