@@ -244,8 +244,11 @@ void Velmora_ExtraCG::PoseChips(float fill, float chip) {
 // The next cell that has a sprite; a locked variant in between is passed
 // over rather than ending the view.
 void Velmora_ExtraCG::NextChip() {
-  if (!chipOpen_ || FindPhase(kPhaseChipOut)) return;
-  if (CLayerPhase* in = FindPhase(kPhaseChipIn); in && !in->stopped) return;
+  auto running = [this](int id) {
+    const CLayerPhase* phase = FindPhase(id);
+    return phase && !phase->stopped;
+  };
+  if (!chipOpen_ || running(kPhaseChipIn) || running(kPhaseChipOut)) return;
   int next = -1;
   for (CFrameLayer* child : children_) {
     const int id = child->GetId();
