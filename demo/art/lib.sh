@@ -972,6 +972,12 @@ sd_base() {
   convert sdland.png "${args[@]}" "${PNG_FLAGS[@]}" "PNG24:$out"
 }
 
+# cropped OUT SRC W H: the picture SRC scaled to cover W x H and cut to it
+# around its centre (a view taller than the screen from a background).
+cropped() {
+  convert "$2" -resize "$3x$4^" -gravity center -extent "$3x$4" "${PNG_FLAGS[@]}" "PNG24:$1"
+}
+
 # resized OUT SRC W H: another picture of the build, resized (opaque).
 resized() {
   convert "$2" -resize "$3x$4!" "${PNG_FLAGS[@]}" "PNG24:$1"

@@ -303,9 +303,9 @@ bool CTextureCache::BuildTiles(CTextureEntry* entry, const BitmapInfoHeader* pic
     rows.back().push_back(std::move(tile));
   } else {
     const int side = std::max(std::min(kMaxTileSide, NextPowerOfTwo(w)), std::min(kMaxTileSide, NextPowerOfTwo(h)));
-    // Tiles overlap by one pixel on each side; a picture of one or two
-    // pixels would never advance.
-    const int step = std::max(1, side - 2);
+    // Tiles overlap by two pixels; a picture of one or two pixels a side
+    // fits one tile (a step of side - 2 would not advance).
+    const int step = side > 2 ? side - 2 : side;
     for (int oy = 0; oy < h; oy += step) {
       rows.emplace_back();
       for (int ox = 0; ox < w; ox += step) {

@@ -6,9 +6,13 @@
 #include "adv/IntervalScreenLayer.h"
 #include "adv/TestEndLayer.h"
 #include "adv/TestStartLayer.h"
+#include "screens/CGViewScreenLayer.h"
 #include "screens/CapterBandCard.h"
 #include "screens/CapterOP.h"
 #include "screens/ConfigScreen.h"
+#include "screens/ExtraCG.h"
+#include "screens/ExtraMusic.h"
+#include "screens/ExtraScene.h"
 #include "screens/LogoScreen.h"
 #include "screens/MovieTextureScreenLayer.h"
 #include "screens/TitleScreen.h"
@@ -52,6 +56,14 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new Velmora_Capter_2nd(parent);
     case Velmora_ConfigScreen::kId:
       return new Velmora_ConfigScreen(parent);
+    case kIdExtraCG:
+      return new Velmora_ExtraCG(parent);
+    case kIdCGView:
+      return new Quenvik_CCGViewScreenLayer(parent);
+    case kIdExtraScene:
+      return new Velmora_ExtraScene(parent);
+    case kIdExtraMusic:
+      return new Velmora_ExtraMusic(parent);
     default:
       return nullptr;
   }

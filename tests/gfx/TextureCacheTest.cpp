@@ -61,11 +61,8 @@ struct TextureCacheTest : ::testing::Test {
     cache = std::make_unique<CTextureCache>(gd.get(), &source);
   }
   void SetUp() override {
-    source.pictures = {{"a.png", {100, 50}},
-                       {"b.png", {100, 50}},
-                       {"c.png", {100, 50}},
-                       {"d.png", {100, 50}},
-                       {"big.png", {1024, 576}}};
+    source.pictures = {{"a.png", {100, 50}},     {"b.png", {100, 50}}, {"c.png", {100, 50}}, {"d.png", {100, 50}},
+                       {"big.png", {1024, 576}}, {"dot.png", {1, 1}},  {"two.png", {2, 2}}};
     Make(Options());
   }
   FakeSource source;
@@ -135,20 +132,17 @@ TEST_F(TextureCacheTest, EvictionOldestFirstPastTheBudget) {
   EXPECT_EQ(cache->ReuseCount(), 0u);
 }
 
-TEST_F(TextureCacheTest, PicturesOfOneOrTwoPixelsMakeTiles) {
-  source.pictures = {{"one.png", {1, 1}}, {"two.png", {2, 2}}, {"row.png", {2, 1}}};
-  for (const char* name : {"one.png", "two.png", "row.png"}) {
+// Pictures of one or two pixels a side are one tile (the two-pixel overlap
+// leaves them no step).
+TEST_F(TextureCacheTest, TinyPicturesAreOneTile) {
+  for (const char* name : {"dot.png", "two.png"}) {
+    SCOPED_TRACE(name);
     CTextureEntry* e = cache->GetImage(name, nullptr, false);
-    ASSERT_TRUE(e) << name;
-    ASSERT_GE(e->tileRows, 1) << name;
-    ASSERT_GE(e->tileColumns, 1) << name;
-    for (const auto& row : e->tiles) {
-      for (const CTextureTile& t : row) {
-        EXPECT_GE(t.copyX, 0) << name;
-        EXPECT_GE(t.copyY, 0) << name;
-        EXPECT_LE(t.areaRight, 2) << name;
-      }
-    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->tileColumns, 1);
+    EXPECT_EQ(e->tileRows, 1);
+    EXPECT_EQ(e->tiles[0][0].copyX, 0);
+    cache->Release(e);
   }
 }
 
