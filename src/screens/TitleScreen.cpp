@@ -15,6 +15,8 @@
 #include "platform/WindowMessages.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioContext.h"
+#include "screens/ConfigScreen.h"
+#include "screens/ExtraBase.h"
 #include "screens/ScreenMotion.h"
 
 namespace velmora {
@@ -148,6 +150,8 @@ void Velmora_Title::Click(int id) {
       OpenSubScreen(kFileScreenId, true);
       return;
     case 33:
+      if (CScreenLayer* config = FindScreen(kConfigScreenId))
+        config->SendMessage(Velmora_ConfigScreen::kMsgSetReturnScreen, 0, reinterpret_cast<LayerParam>(this));
       OpenSubScreen(kConfigScreenId, false);
       return;
     case kExtrasHit:
@@ -157,6 +161,7 @@ void Velmora_Title::Click(int id) {
       if (platform::Window* window = AppContext().window) window->PostMessage(platform::WM_CLOSE);
       return;
     case 36:
+      MarkGalleryFreshStart();
       Switch(nullptr, FindScreen(kGalleryScreenId), 500, 0, nullptr);
       return;
     case 37:
