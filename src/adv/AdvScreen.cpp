@@ -967,9 +967,9 @@ void CAdvScreen::WriteSaveBlock(std::vector<uint8_t>& out) const {
   choices_->WriteBlock(out);
 }
 
-bool CAdvScreen::ReadSaveBlock(std::span<const uint8_t> data, size_t& pos) {
-  // First pass: the whole block must be there and sound.
+bool CAdvScreen::CheckSaveBlock(std::span<const uint8_t> data, size_t& pos) {
   size_t p = pos;
+  if (p > data.size()) return false;
   {
     CScenarioContext scratch(nullptr);
     scratch.SetStoresProgress(false);
@@ -983,6 +983,30 @@ bool CAdvScreen::ReadSaveBlock(std::span<const uint8_t> data, size_t& pos) {
       !choices_->ReadBlock(data, p, false)) {
     return false;
   }
+  pos = p;
+  return true;
+}
+
+bool CAdvScreen::ReadSaveBlock(std::span<const uint8_t> data, size_t& pos) {
+  // First pass: the whole block must be there and sound.
+  size_t p = pos;
+  if (!CheckSaveBlock(data, p)) return false;
+  // The fields the second pass needs again.
+  size_t r = pos;
+  {
+    CScenarioContext scratch(nullptr);
+    scratch.SetStoresProgress(false);
+    scratch.ReadState(data, r);
+  }
+  uint32_t colour = 0, activeIndex = 0, visible = 0;
+  std::string speaker, text;
+  ReadU32(data, r, colour);
+  stage1_->ReadBlock(data, r, false);
+  stage2_->ReadBlock(data, r, false);
+  ReadU32(data, r, activeIndex);
+  ReadU32(data, r, visible);
+  ReadBytes(data, r, kMaxTextBytes, speaker);
+  ReadBytes(data, r, kMaxTextBytes, text);
   // Second pass: apply.
   restoring_ = true;
   ShowWindow();

@@ -116,6 +116,8 @@ class CAdvScreen : public CScreenLayer {
   // screen stays as it was. On success `pos` moves past the block.
   void WriteSaveBlock(std::vector<uint8_t>& out) const;
   bool ReadSaveBlock(std::span<const uint8_t> data, size_t& pos);
+  // Checks a block without changing anything; on success `pos` moves past it.
+  bool CheckSaveBlock(std::span<const uint8_t> data, size_t& pos);
   // The same through an open file positioned at the block (broadcasts 5, 6).
   bool WriteSaveBlock(FILE* file) const;
   bool ReadSaveBlock(FILE* file);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "adv/GameSave.h"
 #include "adv/InfoLayer.h"
 #include "adv/ScreenTransition.h"
 #include "adv/TestEndLayer.h"
@@ -419,6 +420,7 @@ void CApplication::CreateLayerManager() {
 void CApplication::BuildScreens() {
   system_->SetStartingUp(true);
   MakeDirectories(GetSaveRoot() + "Save");
+  InstallGameSave();
   BuildStartupScreens(*layerManager_, CreateStartupScreen);
   system_->SetStartingUp(false);
 }

@@ -148,6 +148,13 @@ void CTextureCache::Release(CTextureEntry* entry) {
   }
 }
 
+void CTextureCache::Forget(const char* path) {
+  thread_.Check("the texture cache");
+  if (!path || !*path) return;
+  CTextureEntry* found = map_.Find(ResolveExtension(path));
+  if (found && found->refCount <= 0) Destroy(found);
+}
+
 void CTextureCache::DropEntry(CTextureEntry* entry) {
   if (entry) entry->ReleaseDeviceObjects();
 }

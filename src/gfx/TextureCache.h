@@ -49,6 +49,10 @@ class CTextureCache : public IDeviceResetListener {
   // A 1024x576 render target; null when it cannot be made.
   CTextureEntry* GetRenderTarget(const char* name);
   void Release(CTextureEntry* entry);
+  // Drops an unused cached picture of that path, so that the next load
+  // reads the file again (a picture the program rewrites). A picture still
+  // in use stays.
+  void Forget(const char* path);
 
   // Reset handling: drop every entry's textures / rebuild those dropped.
   void DropDeviceObjects() override;

@@ -13,6 +13,7 @@
 #include "screens/ExtraCG.h"
 #include "screens/ExtraMusic.h"
 #include "screens/ExtraScene.h"
+#include "screens/FileScreen.h"
 #include "screens/LogoScreen.h"
 #include "screens/MovieTextureScreenLayer.h"
 #include "screens/TitleScreen.h"
@@ -46,6 +47,8 @@ CScreenLayer* CreateStartupScreen(CFrameLayer* parent, int id) {
       return new CTestEndLayer(parent);
     case Pelargo_LogoScreen::kId:
       return new Pelargo_LogoScreen(parent);
+    case Velmora_FileScreen::kId:
+      return new Velmora_FileScreen(parent);
     case Velmora_Title::kId:
       return new Velmora_Title(parent);
     case Velmora_Capter_OP::kId:

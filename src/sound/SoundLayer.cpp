@@ -249,4 +249,21 @@ bool CSoundLayer::LoadState(FILE* file) {
   return true;
 }
 
+bool CSoundLayer::CheckState(std::span<const uint8_t> data, size_t& pos) {
+  if (pos > data.size()) return false;
+  platform::FieldReader in(data.subspan(pos));
+  uint32_t count = 0;
+  if (!in.Unsigned(count, 4) || count > static_cast<uint32_t>(kChannelCount)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t playing, number, loop, length;
+    const uint8_t* path;
+    if (!in.Unsigned(playing, 1) || !in.Unsigned(number, 4) || !in.Unsigned(loop, 1) || !in.Unsigned(length, 4) ||
+        length > kMaxSavedPath || !in.Bytes(length, path)) {
+      return false;
+    }
+  }
+  pos = data.size() - in.Remaining();
+  return true;
+}
+
 }  // namespace velmora

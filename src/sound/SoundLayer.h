@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
   // block that is cut short or damaged (what was read before stays).
   bool SaveState(FILE* file) const;
   bool LoadState(FILE* file);
+  // Checks a block written by SaveState in `data` at `pos` without changing
+  // anything; on success `pos` moves past it.
+  static bool CheckState(std::span<const uint8_t> data, size_t& pos);
 
   int OnPhase(CLayerPhase& phase) override;
   // Stopping every animation keeps the layer's own tick, which releases the
