@@ -179,7 +179,17 @@ TraceResult TraceScenario(std::unique_ptr<CScenarioCompile> image, const TraceOp
   CScenarioContext context(std::move(image));
   context.SetStoresProgress(false);
   size_t nextChoice = 0;
-  for (int64_t executed = 0; executed < options.limit; ++executed) {
+  int64_t limit = options.limit;
+  if (!options.from.empty()) {
+    // Placed there as a warped run is: no jump, so no message.
+    if (const ScenarioLabel* label = context.Image().FindLabel(options.from)) {
+      context.position = label->offset;
+    } else {
+      result.error = "no label " + options.from;
+      limit = 0;
+    }
+  }
+  for (int64_t executed = 0; executed < limit; ++executed) {
     if (context.position >= context.Image().codeLength) break;
     bool stop = ExecuteRecord(context);
     if (recorder.sceneEnded) break;

@@ -31,6 +31,7 @@ std::string DumpScenario(const CScenarioCompile& image);
 struct TraceOptions {
   std::vector<int> choices;  // taken in turn whenever choices are offered; 0 when used up
   int64_t limit = 1000000;   // records executed at most
+  std::string from;          // a label ("file@label") to start at instead of position 0, as --warp does
 };
 
 struct TraceResult {
@@ -38,7 +39,7 @@ struct TraceResult {
   std::string error;  // set when the trace could not go on (a choice out of range)
 };
 
-// Runs a main context over `image` from position 0 against a recording
+// Runs a main context over `image` from position 0 (or options.from) against a recording
 // story-screen manager: one line per message ("NAME\tnumber\tdata"), then
 // END, the variables and the read counts. Every stop is answered as a click
 // or an elapsed timer would; offered choices are taken from options.choices.

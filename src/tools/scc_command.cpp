@@ -1,7 +1,7 @@
 // velmora-tool scc: compiled scenarios.
 //   scc compile SOURCE -o OUT.dat [--export-scenes DIR] [--utf8]
 //   scc dump SCENARIO.dat
-//   scc trace SCENARIO.dat [--choose LIST] [--limit N] [--seed N]
+//   scc trace SCENARIO.dat [--choose LIST] [--from LABEL] [--limit N] [--seed N]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,8 @@ namespace velmora::tools {
 
 namespace {
 
-constexpr const char* kUsage = "dump SCENARIO.dat | trace SCENARIO.dat [--choose LIST] [--limit N] [--seed N]";
+constexpr const char* kUsage =
+    "dump SCENARIO.dat | trace SCENARIO.dat [--choose LIST] [--from LABEL] [--limit N] [--seed N]";
 
 bool ParseInteger(const char* text, int64_t min, int64_t max, int64_t& value) {
   if (!text || !*text) return false;
@@ -74,6 +75,8 @@ int RunTrace(int argc, char** argv) {
     if (arg == "--choose" && i + 1 < argc) {
       if (!ParseChoices(argv[++i], options.choices))
         return ToolError(2, "--choose wants numbers 0..127 joined by commas");
+    } else if (arg == "--from" && i + 1 < argc) {
+      options.from = argv[++i];
     } else if (arg == "--limit" && i + 1 < argc) {
       if (!ParseInteger(argv[++i], 0, INT64_MAX, value)) return ToolError(2, "--limit wants a count of records");
       options.limit = value;

@@ -68,7 +68,8 @@ bool DemoGameBuilt() {
 // One headless run of the demo in `dir`: user data in dir/data, the input
 // script in dir/input.txt, every path relative to dir.
 test::CommandResult PlayDemo(const test::TempDir& dir, const std::string& script, int runMs,
-                             const std::vector<std::string>& more) {
+                             const std::vector<std::string>& more, const char* label = kSceneLabel,
+                             const char* seed = "1") {
   mkdir((dir / "run").c_str(), 0700);
   test::WriteFile(dir / "input.txt", script);
   std::vector<std::string> argv = {"/usr/bin/env",
@@ -78,9 +79,9 @@ test::CommandResult PlayDemo(const test::TempDir& dir, const std::string& script
                                    "--headless",
                                    "--manual-clock",
                                    "--seed",
-                                   "1",
+                                   seed,
                                    "--warp",
-                                   kSceneLabel,
+                                   label,
                                    "--run-ms",
                                    std::to_string(runMs),
                                    "--input-script",
@@ -125,6 +126,44 @@ std::vector<std::string> Snapshots(const std::vector<std::pair<int, std::string>
     }
   }
   return test::MatchesGolden("story", golden, area.data(), kAreaWidth, kAreaHeight);
+}
+
+// The whole screen of a snapshot at 1/`shrink` of its size (each pixel the
+// mean of its square), with the window shown the wait cursor's square
+// blacked out, against tests/golden/tour/NAME.png.
+::testing::AssertionResult ScreenMatches(const test::TempDir& dir, const std::string& shot, const std::string& golden,
+                                         int shrink = 2, bool window = true) {
+  std::vector<uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  if (!test::ReadPngRgba(dir / (shot + ".png"), &rgba, &width, &height)) {
+    return ::testing::AssertionFailure() << "no snapshot " << shot << ".png";
+  }
+  for (int y = kCursorTop; window && y < std::min(kCursorBottom, height); ++y) {
+    for (int x = kCursorLeft; x < std::min(kCursorRight, width); ++x) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      p[0] = p[1] = p[2] = 0;
+      p[3] = 255;
+    }
+  }
+  const int w = width / shrink;
+  const int h = height / shrink;
+  const int n = shrink * shrink;
+  std::vector<uint8_t> half(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < shrink; ++dy) {
+          for (int dx = 0; dx < shrink; ++dx) {
+            sum += rgba[(static_cast<size_t>(shrink * y + dy) * width + shrink * x + dx) * 4 + c];
+          }
+        }
+        half[(static_cast<size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>((sum + n / 2) / n);
+      }
+    }
+  }
+  return test::MatchesGolden("tour", golden, half.data(), w, h);
 }
 
 // The first page fades in with the window; the second, voiced page is
@@ -223,7 +262,7 @@ TEST(DemoRunTest, ClicksHideTheWindowCompleteThePageAndCutTheVoice) {
   args.push_back("sound.wav");
   auto r = PlayDemo(dir, script, cut + 1200, args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(WindowMatches(dir, "hidden", "window_hidden"));
+  EXPECT_TRUE(WindowMatches(dir, "hidden", "window_hidden_by_right_click"));
   EXPECT_TRUE(WindowMatches(dir, "back", "page1"));
   EXPECT_TRUE(WindowMatches(dir, "hurried", "page2"));
   EXPECT_TRUE(WindowMatches(dir, "before_cut", "page2"));
@@ -254,7 +293,7 @@ TEST(DemoRunTest, AutoModeWaitsForTheVoice) {
   auto r = PlayDemo(dir, script, voiceEnds + 900, args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(WindowMatches(dir, "waiting", "page2_auto"));
-  EXPECT_TRUE(WindowMatches(dir, "moved_on", "window_hidden"));
+  EXPECT_TRUE(WindowMatches(dir, "moved_on", "window_hidden_auto"));
   const std::string wav = test::ReadFile(dir / "sound.wav");
   ASSERT_GT(wav.size(), 44u);
   EXPECT_TRUE(Audible(wav, voiceEnds - 700, voiceEnds - 500)) << "the voice was cut";
@@ -272,6 +311,105 @@ TEST(DemoRunTest, ReadSkipStopsAtTheFirstUnreadPage) {
   auto second = PlayDemo(dir, "0 move 512 200\n100 key F2\n", 6000, Snapshots({{5900, "skipped"}}));
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_TRUE(WindowMatches(dir, "skipped", "page3_break_and_hanging_stop"));
+}
+
+// The tour of the story screen (label s00@tour, off the story's path): two
+// speakers joined by "＋" get two stacked plates, a speaker without a plate
+// none; after five pages three choices rest, the second is hovered (100 and
+// 200 ms into its highlight) and clicked (its column fading out); the wheel
+// then opens the backlog over the five pages before, steps it up and,
+// turned down past the last entry, closes it. What the interpreter sent is
+// the scenario's trace from the label with the second choice taken. A
+// second run on the same user folder skips to the choices with F3 and stays
+// there through a click beside them and Enter.
+TEST(DemoRunTest, TourPlatesChoicesAndBacklog) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  const int choices = 10000;  // the click after the fifth page
+  const int hover = choices + 2000;
+  const int pick = hover + 500;
+  const int backlog = pick + 2500;
+  std::string script = "0 move 512 100\n";
+  for (int ms : {2000, 4000, 6000, 8000, choices}) script += std::to_string(ms) + " click left\n";
+  script += std::to_string(hover) + " move 512 285\n" + std::to_string(pick) + " click left\n";
+  script += std::to_string(backlog) + " wheel 1\n" + std::to_string(backlog + 1000) + " wheel 1\n";
+  script += std::to_string(backlog + 2000) + " wheel -1\n" + std::to_string(backlog + 2500) + " wheel -1\n";
+  std::vector<std::string> args = Snapshots({{1990, "two_plates"},
+                                             {3990, "no_plate"},
+                                             {hover - 10, "choices"},
+                                             {hover + 100, "hover100"},
+                                             {hover + 200, "hover200"},
+                                             {pick + 300, "fading"},
+                                             {backlog + 990, "backlog"},
+                                             {backlog + 1990, "stepped"},
+                                             {backlog + 3400, "closed"}});
+  args.push_back("--adv-trace");
+  args.push_back("run.txt");
+  auto r = PlayDemo(dir, script, backlog + 3500, args, "s00@tour", "0");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(WindowMatches(dir, "two_plates", "tour_two_plates"));
+  EXPECT_TRUE(WindowMatches(dir, "no_plate", "tour_no_plate"));
+  EXPECT_TRUE(ScreenMatches(dir, "choices", "choices_at_rest"));
+  EXPECT_TRUE(ScreenMatches(dir, "hover100", "choice_hovered_100ms"));
+  EXPECT_TRUE(ScreenMatches(dir, "hover200", "choice_hovered_200ms"));
+  EXPECT_TRUE(ScreenMatches(dir, "fading", "choices_fading_out"));
+  EXPECT_TRUE(ScreenMatches(dir, "backlog", "backlog_opened"));
+  EXPECT_TRUE(ScreenMatches(dir, "stepped", "backlog_stepped_up"));
+  EXPECT_TRUE(ScreenMatches(dir, "closed", "backlog_closed"));
+
+  const std::string run = test::ReadFile(dir / "run.txt");
+  auto trace = test::RunCommand(
+      {test::ToolPath(), "scc", "trace", "Scenario.dat", "--from", "s00@tour", "--choose", "1"}, DemoGame());
+  ASSERT_EQ(trace.exitCode, 0) << trace.err;
+  ASSERT_GE(trace.out.size(), run.size());
+  EXPECT_EQ(trace.out.substr(0, run.size()), run);
+  EXPECT_NE(run.find("s00@tour_hill"), std::string::npos) << run;
+
+  const int stuck = 6000;
+  const std::string again = "0 move 512 100\n100 key F3\n" + std::to_string(stuck) + " click left\n" +
+                            std::to_string(stuck + 500) + " key RETURN\n";
+  auto second = PlayDemo(dir, again, stuck + 1600, Snapshots({{stuck - 10, "skipped"}, {stuck + 1500, "still"}}),
+                         "s00@tour", "0");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_TRUE(ScreenMatches(dir, "skipped", "choices_at_rest"));
+  EXPECT_TRUE(ScreenMatches(dir, "still", "choices_at_rest"));
+}
+
+// The stage tour (label s00@tour_stage, seed 0, the window hidden): each
+// background transition half-way through its 1000 ms, the camera moving in
+// on two characters with their emotions, the second stage fading in through
+// its mask, chip01 sliding in and settled, a flash and the end mark.
+TEST(DemoRunTest, TourOfTheStage) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  // When each step of the tour starts (ms after the warp).
+  const std::vector<std::pair<int, std::string>> halfway = {
+      {0, "fade"},  {2000, "mf"},        {3500, "lr"},         {5000, "rl"},         {6500, "td"},
+      {8000, "dt"}, {9500, "scroll_td"}, {11000, "scroll_dt"}, {12500, "scaledown"}, {14000, "updownscaledown"}};
+  std::vector<std::pair<int, std::string>> shots;
+  for (const auto& [start, word] : halfway) shots.push_back({start + 500, word});
+  shots.push_back({16000, "camera"});
+  shots.push_back({18100, "second_stage"});
+  shots.push_back({20550, "chip_sliding"});
+  shots.push_back({21200, "chip_settled"});
+  shots.push_back({22050, "flash"});
+  shots.push_back({23100, "fin"});
+  shots.push_back({26000, "fin_held"});
+  auto r = PlayDemo(dir, "0 move 512 100\n", 26100, Snapshots(shots), "s00@tour_stage", "0");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const auto& [ms, name] : shots) EXPECT_TRUE(ScreenMatches(dir, name, "stage_" + name, 4, false)) << ms << " ms";
+}
+
+// The SD tour (label s00@tour_sd, seed 0): SD00 after its second and third
+// actions, SD01 and SD02 while they play, each in its frame as chip 2.
+TEST(DemoRunTest, TourOfTheSdAnimations) {
+  REQUIRE_DEMO_GAME();
+  test::TempDir dir;
+  const std::vector<std::pair<int, std::string>> shots = {
+      {1800, "sd00_action2"}, {3600, "sd00_action3"}, {6000, "sd01"}, {10200, "sd02"}};
+  auto r = PlayDemo(dir, "0 move 512 100\n", 10300, Snapshots(shots), "s00@tour_sd", "0");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const auto& [ms, name] : shots) EXPECT_TRUE(ScreenMatches(dir, name, name, 4, false)) << ms << " ms";
 }
 
 }  // namespace

@@ -77,6 +77,15 @@ TEST(SccTool, TraceFollowsTheChosenBranch) {
   // The same run twice gives the same output: no progress file is involved.
   EXPECT_EQ(RunCommand({ToolPath(), "scc", "trace", path, "--choose", "1"}).out, second.out);
 
+  // Started at a label, as a warped run is, the trace is the tail from there.
+  auto right = RunCommand({ToolPath(), "scc", "trace", path, "--from", "s@right"});
+  EXPECT_EQ(right.exitCode, 0) << right.err;
+  EXPECT_EQ(right.out.substr(0, 16), "ADVMSG_TEXT\t0\tR\n");
+  EXPECT_NE(right.out.find("READ\ts@right\t1\n"), std::string::npos) << right.out;
+  auto nowhere = RunCommand({ToolPath(), "scc", "trace", path, "--from", "s@nowhere"});
+  EXPECT_NE(nowhere.exitCode, 0);
+  EXPECT_EQ(nowhere.out.substr(0, 4), "END\n");
+
   auto limited = RunCommand({ToolPath(), "scc", "trace", path, "--limit", "2"});
   EXPECT_EQ(limited.exitCode, 0);
   EXPECT_EQ(limited.out,

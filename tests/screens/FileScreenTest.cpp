@@ -45,7 +45,9 @@ class FileGameFolder {
   }
   ~FileGameFolder() {
     SetSaveRoot("");
-    if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+    if (!previous_.empty()) {
+      EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
   }
 
  private:
