@@ -27,6 +27,8 @@
 #include "layer/StringLayer.h"
 #include "platform/ByteOrder.h"
 #include "platform/KeyCodes.h"
+#include "platform/TextEncoding.h"
+#include "platform/Window.h"
 #include "scenario/AdvMessage.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioContext.h"
@@ -861,8 +863,15 @@ std::string CAdvScreen::ScenarioPosition() const {
   return std::string(context->GetCurrentLabelName()) + "[" + std::to_string(context->messageIndex) + "]";
 }
 
-// Without a clipboard on this platform the position stays where it is.
-void CAdvScreen::CopyScenarioPosition() { (void)kPositionCopied; }
+// The position goes to the clipboard as UTF-8; the notice only shows once it
+// is there (no window or no clipboard: nothing happens).
+void CAdvScreen::CopyScenarioPosition() {
+  platform::Window* window = AppContext().window;
+  const std::string position = ScenarioPosition();
+  if (!window || position.empty()) return;
+  if (!window->SetClipboardText(platform::SjisToUtf8(position))) return;
+  ShowMessage("mbyes", kPositionCopied);
+}
 
 void CAdvScreen::Reset() {
   restoring_ = true;

@@ -79,6 +79,8 @@ class HeadlessWindow final : public Window {
   void ShowMenuStrip(bool show) override { stripShown_ = show; }
   int ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
                      MessageBoxIcon icon, bool owned) override;
+  // No clipboard without a window system.
+  bool SetClipboardText(const std::string&) override { return false; }
   void* NativeHandle() const override { return nullptr; }
   void SetCursorPos(int x, int y) override { SetCursorState(x, y); }
 

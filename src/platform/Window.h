@@ -93,6 +93,13 @@ class Window {
   virtual int ShowMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
                              MessageBoxIcon icon, bool owned) = 0;
 
+  // Puts UTF-8 text on the system clipboard. False when there is no
+  // clipboard or the system refused it.
+  virtual bool SetClipboardText(const std::string& utf8) {
+    (void)utf8;
+    return false;
+  }
+
   // The library's window object for the render backends of the platform
   // layer (SDL_Window* for "sdl"), null without a window.
   virtual void* NativeHandle() const = 0;

@@ -286,6 +286,8 @@ class SdlWindow final : public Window {
     return RunBox(text, caption, buttons, owned);
   }
 
+  bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
   void* NativeHandle() const override { return window_; }
 
   void SetCursorPos(int x, int y) override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "adv/WaitCursor.h"
 #include "layer/FillLayer.h"
 #include "platform/ByteOrder.h"
+#include "platform/TextEncoding.h"
+#include "platform/Window.h"
 #include "scenario/GameData.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioHost.h"
@@ -673,6 +676,78 @@ TEST_F(AdvScreenTest, MissingEffectsAndMasksAreReported) {
   EXPECT_EQ(dialogs.boxes[0], "mbyes:load fiald.[.\\ADV\\Sound.pak|SE|bell.wav]\n");
   EXPECT_EQ(dialogs.boxes[1].substr(0, 14), "mbyes:ADVStage");
   EXPECT_FALSE(screen_->ActiveStage()->IsMaskFade());
+}
+
+// A window whose clipboard takes the text or refuses it.
+class ClipboardWindow : public platform::Window {
+ public:
+  explicit ClipboardWindow(bool accepts) : accepts_(accepts) {}
+  void SetTitle(const std::string&) override {}
+  std::string GetTitle() const override { return ""; }
+  void Show() override {}
+  void Destroy() override {}
+  platform::WindowRect GetMonitorRect() const override { return {0, 0, 1024, 576}; }
+  bool SetFullScreen(bool, const platform::WindowRect&) override { return false; }
+  void SetClientSize(int, int) override {}
+  void SetMenu(const platform::Menu&) override {}
+  void ShowMenuStrip(bool) override {}
+  int ShowMessageBox(const std::string&, const std::string&, platform::MessageBoxButtons, platform::MessageBoxIcon,
+                     bool) override {
+    return platform::IDOK;
+  }
+  bool SetClipboardText(const std::string& utf8) override {
+    texts.push_back(utf8);
+    return accepts_;
+  }
+  void* NativeHandle() const override { return nullptr; }
+  void SetCursorPos(int, int) override {}
+  std::vector<std::string> texts;
+
+ private:
+  bool accepts_;
+};
+
+// Numpad 0 puts the label's full name and the message index on the
+// clipboard (as UTF-8) and says so; without a clipboard nothing happens.
+TEST_F(AdvScreenTest, NumpadZeroCopiesScenarioPosition) {
+  test::TempDir dir;
+  test::WriteFile(dir / "main.txt", "start:\n" + kA + "\n\n" + kA + "\n\n");
+  auto image = std::make_unique<CScenarioCompile>();
+  image->SetErrorLogPath("");
+  ASSERT_TRUE(image->Compile(dir / "main.txt"));
+  SetContext(std::move(image));
+  screen_->OnCommand(ADVCMD_ACTIVATE, 0, 0);
+  Tick();
+  const std::string position = "main@start[" + std::to_string(context_->messageIndex) + "]";
+  const std::optional<std::string> notice = platform::Utf8ToSjis(
+      "\xE3\x82\xAF\xE3\x83\xAA\xE3\x83\x83\xE3\x83\x97\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89\xE3\x81\xB8"
+      "\xE3\x82\xB7\xE3\x83\x8A\xE3\x83\xAA\xE3\x82\xAA\xE4\xBD\x8D\xE7\xBD\xAE\xE3\x82\x92"
+      "\xE3\x82\xB3\xE3\x83\x94\xE3\x83\xBC\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82");
+  ASSERT_TRUE(notice.has_value());
+
+  enum Kind { kAccepts, kRefuses, kHeadless, kNone };
+  const struct Case {
+    Kind kind;
+    bool box;
+  } cases[] = {{kAccepts, true}, {kRefuses, false}, {kHeadless, false}, {kNone, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window kind " << c.kind);
+    ClipboardWindow fake(c.kind == kAccepts);
+    AppContext().window = c.kind == kHeadless ? static_cast<platform::Window*>(&window_)
+                          : c.kind == kNone   ? nullptr
+                                              : &fake;
+    RecordingDialogs dialogs;
+    EXPECT_EQ(screen_->OnKey(kInputKeyDown, platform::VK_NUMPAD0, 0), 1);
+    AppContext().window = &window_;
+    if (c.kind == kAccepts || c.kind == kRefuses) {
+      EXPECT_EQ(fake.texts, std::vector<std::string>{position});
+    }
+    if (c.box) {
+      EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"mbyes:" + *notice});
+    } else {
+      EXPECT_TRUE(dialogs.boxes.empty());
+    }
+  }
 }
 
 }  // namespace
