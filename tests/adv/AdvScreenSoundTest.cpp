@@ -1,11 +1,14 @@
 // The story screen's sounds on the null output: voices and their volumes,
-// music with and without loop, SOUNDSTOP words, the voice channel's volume
+// music with and without loop and at its loop points, SOUNDSTOP words, the voice channel's volume
 // and the auto wait for a voice.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adv/AdvScreen.h"
 #include "adv/AdvScreenManager.h"
@@ -15,6 +18,7 @@
 #include "res/PakWriter.h"
 #include "scenario/AdvMessage.h"
 #include "scenario/ScenarioContext.h"
+#include "sound/OggStream.h"
 #include "sound/SoundFixture.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundLayer.h"
@@ -22,6 +26,10 @@
 
 namespace velmora {
 namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kLoopStart = 44100;  // 1.0 s
+constexpr uint32_t kLoopEnd = 66150;    // 1.5 s
 
 class AdvScreenSoundTest : public test::SoundFixture {
  protected:
@@ -32,9 +40,18 @@ class AdvScreenSoundTest : public test::SoundFixture {
     test::WriteFile(Path("music.wav"),
                     test::MakeWav(2, 44100, 16, test::Pcm16(std::vector<int16_t>(2 * 88200, 16000))));
     if (!test::EncodeOgg(Path("music.wav"), Path("music.ogg"))) GTEST_SKIP() << "no Ogg encoder";
+    // Track 2 (loop points in the csv's second row): 300 Hz for the first
+    // second, 700 Hz after it, so that a loop going back elsewhere shows.
+    std::vector<int16_t> low = test::Tone(kLoopStart, 2, kRate, 300);
+    std::vector<int16_t> high = test::Tone(2 * kRate - kLoopStart, 2, kRate, 700);
+    low.insert(low.end(), high.begin(), high.end());
+    test::WriteFile(Path("tone.wav"), test::MakeWav(2, kRate, 16, test::Pcm16(low)));
+    ASSERT_TRUE(test::EncodeOgg(Path("tone.wav"), Path("tone.ogg")));
     PakWriter sound;
     ASSERT_TRUE(sound.AddFileMember("BGM|01.ogg", Path("music.ogg")));
-    ASSERT_TRUE(sound.AddMember("BGM|BGMLoop.csv", "100,2000\n"));
+    ASSERT_TRUE(sound.AddFileMember("BGM|02.ogg", Path("tone.ogg")));
+    ASSERT_TRUE(sound.AddMember("BGM|BGMLoop.csv",
+                                "100,2000\n" + std::to_string(kLoopStart) + "," + std::to_string(kLoopEnd) + "\n"));
     ASSERT_TRUE(sound.AddFileMember("Voice|ha|v_ha001.ogg", ogg));
     test::WriteFile(dir_ / "ADV/keep", "");
     PakWriter second;
@@ -156,6 +173,39 @@ TEST_F(AdvScreenSoundTest, MusicLoopsUnlessItsSecondWordIsZero) {
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->Loop(), c.loop);
   }
+}
+
+// Largest sample difference between `out` from frame a and `ref` from
+// frame b over n frames.
+int MaxDifference(const std::vector<int16_t>& out, size_t a, const std::vector<int16_t>& ref, size_t b, size_t n) {
+  int worst = 0;
+  for (size_t i = 0; i < 2 * n; ++i) worst = std::max(worst, std::abs(out[2 * a + i] - ref[2 * b + i]));
+  return worst;
+}
+
+// SOUND 2 takes its loop points from the csv's second row: past the loop end
+// the output goes on with the frames from the loop start.
+TEST_F(AdvScreenSoundTest, MusicLoopsAtItsPoints) {
+  std::vector<int16_t> ref;
+  {
+    COggStream stream;
+    ASSERT_TRUE(stream.Open(Path("tone.ogg")));
+    int16_t buffer[4096];
+    for (int got; (got = stream.Read(buffer, sizeof buffer)) > 0;) ref.insert(ref.end(), buffer, buffer + got / 2);
+  }
+  ASSERT_GE(ref.size(), 2u * (kLoopEnd + 4000));
+  screen_->OnMessage(ADVMSG_SET_VOLUME, 0, 0);
+  output_->StartCapture();
+  Send(ADVMSG_SOUND, 2, "2");
+  CSoundInstance* music = sound_->ChannelSound(CSoundLayer::kMusic);
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->Loop());
+  Step(2000);
+  const std::vector<int16_t> out = output_->Captured();
+  ASSERT_GE(out.size(), 2u * (kLoopEnd + 4000));
+  EXPECT_LE(MaxDifference(out, kLoopEnd - 4000, ref, kLoopEnd - 4000, 4000), 2);
+  EXPECT_LE(MaxDifference(out, kLoopEnd, ref, kLoopStart, 4000), 2);
+  EXPECT_GT(MaxDifference(out, kLoopEnd, ref, kLoopEnd, 4000), 1000);
 }
 
 TEST_F(AdvScreenSoundTest, ChannelThreeVolumeIsSetWithoutTouchingTheRemembered) {
