@@ -5,8 +5,8 @@
 # the story screen it returns to. Snapshots, scaled to a quarter, are
 # compared with tests/golden/demo/; VELMORA_UPDATE_GOLDEN=1 rewrites them.
 # Also checked: "yes" ends the run with code 0 about a second later, with
-# global.sav written once (counted with strace where it can trace); the title music fades in over 2000 ms and out over
-# 2000 ms after "start".
+# global.sav written once (counted with strace where it can trace); the
+# title music fades in over 2000 ms and out over 2000 ms after "start".
 #   bash tests/demo/demo_screens.sh TOOL GAME SCRATCH
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
