@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Headless runs of the built demo on the manual clock through the start
 # layer, the logo, the title (entrance, rest, a hover, the extras menu locked
-# and unlocked) and the exit question. Snapshots, scaled to a quarter, are
+# and unlocked), the exit question, the start wipe, the OP chapter card and
+# the story screen it returns to. Snapshots, scaled to a quarter, are
 # compared with tests/golden/demo/; VELMORA_UPDATE_GOLDEN=1 rewrites them.
 # Also checked: "yes" ends the run with code 0 about a second later, with
-# global.sav written; the title music fades in over 2000 ms and out over
-# 2000 ms after "start".
+# global.sav written once (counted with strace where it can trace); the
+# title music fades in over 2000 ms and out over 2000 ms after "start".
 #   bash tests/demo/demo_screens.sh TOOL GAME SCRATCH
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -36,8 +37,12 @@ run() {
   local args=(--headless --manual-clock --run-ms "$runMs" --input-script "$script")
   for ms in "$@"; do args+=(--snapshot "$ms:$scratch/$name/$ms.png"); done
   [[ -n ${CAPTURE:-} ]] && args+=(--sound-capture "$scratch/$name/sound.wav")
+  local trace=()
+  # The leak check cannot run under ptrace; the other runs keep it.
+  [[ -n ${STRACE:-} ]] && trace=(strace -f -qq -e trace=rename,renameat,renameat2 -o "$scratch/$name/renames.txt")
   set +e
-  (cd "$game" && XDG_DATA_HOME="$home" XDG_RUNTIME_DIR="$runtime" ./velmora "${args[@]}")
+  (cd "$game" && XDG_DATA_HOME="$home" XDG_RUNTIME_DIR="$runtime" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}${STRACE:+detect_leaks=0}" "${trace[@]}" ./velmora "${args[@]}")
   code=$?
   set -e
 }
@@ -85,12 +90,21 @@ cat >"$scratch/exit.txt" <<EOF
 11000 close
 12000 click left $yes_button
 EOF
-CAPTURE=1 run exit 20000 "$scratch/exit.txt" 600 2000 4000 6100 7000 8000 9500 10600 11500 12300 15000
+# global.sav goes through a rename into place; strace counts those renames.
+strace=
+strace -f -qq -e trace=rename -o /dev/null true 2>/dev/null && strace=1
+CAPTURE=1 STRACE=$strace run exit 20000 "$scratch/exit.txt" 600 2000 4000 6100 7000 8000 9500 10600 11500 12300 15000
 [[ $code == 0 ]] || fail "the run ended with $code, not 0"
 for ms in 600 2000 4000 6100 7000 8000 9500 10600 11500 12300; do check exit "$ms"; done
 # The window went about a second after "yes": nothing was drawn at 15000 ms.
 [[ ! -f $scratch/exit/15000.png ]] || fail "the game still ran 3 s after the exit was confirmed"
 [[ -f $scratch/exit/home/Corvasse/Velmora/global.sav ]] || fail "global.sav was not written"
+if [[ -n $strace ]]; then
+  writes=$(grep -cE '/global\.sav"[^"]*= 0$' "$scratch/exit/renames.txt" || true)
+  [[ $writes == 1 ]] || fail "global.sav was written $writes times, not once"
+else
+  echo "demo screens: no strace here; global.sav not counted" >&2
+fi
 # Music 01 starts with the title fading in over 2 s: its level against the
 # file itself, a quarter, one and three seconds in.
 (cd "$game" && "$tool" snd decode '.\ADV\Sound.pak|BGM|01.ogg' "$scratch/01.wav" >/dev/null)
@@ -128,8 +142,11 @@ for ms in 8600 9200 9700 10500; do check extras "$ms"; done
 
 # 3. "Start" fades the title music out over 2000 ms while the wipe to the
 # story screen runs (the story starts its own music no earlier than 11 s).
+# The wipe through the centre mask a quarter in, the OP chapter card the
+# story begins with (two moments), its iris back and the story screen after.
 echo "9000 click left $start_item" >"$scratch/start.txt"
-CAPTURE=1 run start 10900 "$scratch/start.txt"
+CAPTURE=1 run start 22500 "$scratch/start.txt" 9500 12000 15000 20500 22000
+for ms in 9500 12000 15000 20500 22000; do check start "$ms"; done
 # Against the exit run, where it plays on: 50 % one second after the click,
 # 25 % after 1.5 s.
 for pair in "10.0 0.35 0.65" "10.5 0.1 0.4"; do
