@@ -256,14 +256,29 @@ TEST(DemoRunTest, TourOfTheStage) {
   for (const auto& [ms, name] : shots) EXPECT_TRUE(ScreenMatches(dir, name, "stage_" + name, 4, false)) << ms << " ms";
 }
 
-// The SD tour (label s00@tour_sd, seed 0): SD00 after its second and third
-// actions, SD01 and SD02 while they play, each in its frame as chip 2.
+// The SD tour (label s00@tour_sd, seed 0) in one run, each animation in its
+// frame as chip 2: SD00 after its second and third actions, SD01 and SD02
+// while they play, then every later one in its last action and just before
+// it hides. Start times follow the tour's waits (1200 ms per action, 400 ms
+// between animations).
 TEST(DemoRunTest, TourOfTheSdAnimations) {
   REQUIRE_DEMO_GAME();
   test::TempDir dir;
-  const std::vector<std::pair<int, std::string>> shots = {
+  std::vector<std::pair<int, std::string>> shots = {
       {1800, "sd00_action2"}, {3600, "sd00_action3"}, {6000, "sd01"}, {10200, "sd02"}};
-  auto r = PlayDemo(dir, "0 move 512 100\n", 10300, Snapshots(shots), "s00@tour_sd", "0");
+  struct Sd {
+    const char* name;
+    int start;
+    int actions;
+  };
+  const Sd sds[] = {{"sd03", 14400, 2}, {"sd04", 17200, 4}, {"sd05", 22400, 1}, {"sd06", 24000, 1},
+                    {"sd07", 25600, 1}, {"sd08", 27200, 2}, {"sd09", 30000, 4}, {"sd10", 35200, 3},
+                    {"sd11", 39200, 4}, {"sd12", 44400, 2}, {"sd13", 47200, 2}, {"sd14", 50000, 2}};
+  for (const Sd& sd : sds) {
+    shots.emplace_back(sd.start + (sd.actions - 1) * 1200 + 400, std::string(sd.name) + "_during");
+    shots.emplace_back(sd.start + sd.actions * 1200 - 50, std::string(sd.name) + "_after");
+  }
+  auto r = PlayDemo(dir, "0 move 512 100\n", shots.back().first + 50, Snapshots(shots), "s00@tour_sd", "0");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const auto& [ms, name] : shots) EXPECT_TRUE(ScreenMatches(dir, name, name, 4, false)) << ms << " ms";
 }
