@@ -100,28 +100,47 @@ inline std::vector<std::string> Snapshots(const std::vector<std::pair<int, std::
   return args;
 }
 
+// The rect (left, top, width, height) of snapshot dir/SHOT.png into `area`
+// (RGBA rows).
+inline ::testing::AssertionResult ReadSnapshotArea(const test::TempDir& dir, const std::string& shot, int left, int top,
+                                                   int width, int height, std::vector<uint8_t>* area) {
+  std::vector<uint8_t> rgba;
+  int w = 0;
+  int h = 0;
+  if (!test::ReadPngRgba(dir / (shot + ".png"), &rgba, &w, &h)) {
+    return ::testing::AssertionFailure() << "no snapshot " << shot << ".png";
+  }
+  if (left < 0 || top < 0 || w < left + width || h < top + height) {
+    return ::testing::AssertionFailure() << shot << ".png is " << w << "x" << h;
+  }
+  area->resize(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&(*area)[static_cast<size_t>(y) * width * 4], &rgba[(static_cast<size_t>(top + y) * w + left) * 4],
+                static_cast<size_t>(width) * 4);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A rect of a snapshot against tests/golden/GROUP/NAME.png.
+inline ::testing::AssertionResult AreaMatches(const test::TempDir& dir, const std::string& shot,
+                                              const std::string& group, const std::string& golden, int left, int top,
+                                              int width, int height) {
+  std::vector<uint8_t> area;
+  auto read = ReadSnapshotArea(dir, shot, left, top, width, height, &area);
+  if (!read) return read;
+  return test::MatchesGolden(group, golden, area.data(), width, height);
+}
+
 // The message window's part of a snapshot, the wait cursor left out,
 // against tests/golden/story/NAME.png.
 inline ::testing::AssertionResult WindowMatches(const test::TempDir& dir, const std::string& shot,
                                                 const std::string& golden) {
-  std::vector<uint8_t> rgba;
-  int width = 0;
-  int height = 0;
-  if (!test::ReadPngRgba(dir / (shot + ".png"), &rgba, &width, &height)) {
-    return ::testing::AssertionFailure() << "no snapshot " << shot << ".png";
-  }
-  if (width < kAreaLeft + kAreaWidth || height < kAreaTop + kAreaHeight) {
-    return ::testing::AssertionFailure() << shot << ".png is " << width << "x" << height;
-  }
-  std::vector<uint8_t> area(static_cast<size_t>(kAreaWidth) * kAreaHeight * 4);
-  for (int y = 0; y < kAreaHeight; ++y) {
-    std::memcpy(&area[static_cast<size_t>(y) * kAreaWidth * 4],
-                &rgba[(static_cast<size_t>(kAreaTop + y) * width + kAreaLeft) * 4],
-                static_cast<size_t>(kAreaWidth) * 4);
-  }
+  std::vector<uint8_t> area;
+  auto read = ReadSnapshotArea(dir, shot, kAreaLeft, kAreaTop, kAreaWidth, kAreaHeight, &area);
+  if (!read) return read;
   for (int y = kCursorTop; y < kCursorBottom; ++y) {
     for (int x = kCursorLeft; x < kCursorRight; ++x) {
-      uint8_t* p = &area[(static_cast<size_t>(y - kAreaTop) * kAreaWidth + x) * 4];
+      uint8_t* p = &area[(static_cast<size_t>(y - kAreaTop) * kAreaWidth + x - kAreaLeft) * 4];
       p[0] = p[1] = p[2] = 0;
       p[3] = 255;
     }
