@@ -13,6 +13,7 @@
 #include "adv/BackGroundSprite.h"
 #include "adv/InfoLayer.h"
 #include "adv/StageTestSupport.h"
+#include "base/AppContext.h"
 #include "movie/MovieTextureTestLayer.h"
 #include "scenario/AdvMessage.h"
 #include "scenario/ConfigSettings.h"
@@ -136,6 +137,8 @@ TEST_F(StageMovieTest, MovieFollowsTheMusicVolume) {
   Step(1);
   ASSERT_NE(Shown(stage_)->GetMovie(), nullptr);
   EXPECT_EQ(Shown(stage_)->GetMovie()->GetPlayer()->GetVolume(), ConfigSettings{}.musicVolume);
+  TempDir saveRoot;  // the settings are written where they are kept
+  SetSaveRoot(saveRoot.path());
   auto* info = new CInfoLayer(scene_->Root());
   info->Settings().musicVolume = -2500;
   Step(1);
@@ -146,6 +149,7 @@ TEST_F(StageMovieTest, MovieFollowsTheMusicVolume) {
   Send(ADVMSG_BGMOVIE, 1, "wave cut");
   EXPECT_EQ(Bg(stage_)->GetSlot(Bg(stage_)->GetIncoming())->GetMovie()->GetPlayer()->GetVolume(), -700);
   delete info;
+  SetSaveRoot("");
 }
 
 TEST_F(StageMovieTest, MovieThatCannotPlayShowsOneBoxAndKeepsThePicture) {
