@@ -149,15 +149,15 @@ make_voice() { # NAME STYLE READING OUT
   return $status
 }
 
-make_movie() { # RECIPE OUT
-  local pattern lmf
+make_movie() { # EXTENSION RECIPE OUT
+  local pattern movie
   pattern=$(mktemp "$scratch/movie.XXXXXX")
-  lmf=$(mktemp "$scratch/movie.XXXXXX.lmf")
+  movie=$(mktemp "$scratch/movie.XXXXXX.$1")
   # The recipe makes the pictures and sound; the tool makes the game's movie
-  # of them (an MPEG-1 system stream stored as (256 - b) mod 256).
-  bash "$1" "$pattern" && "$tool" movie encode "$pattern" "$lmf" && mv "$lmf" "$2"
+  # of them (an MPEG-1 system stream; for ".lmf" stored as (256 - b) mod 256).
+  bash "$2" "$pattern" && "$tool" movie encode "$pattern" "$movie" && mv "$movie" "$3"
   local status=$?
-  rm -f "$pattern" "$lmf"
+  rm -f "$pattern" "$movie"
   return $status
 }
 
@@ -188,13 +188,13 @@ done <"$demo/sound/sysvoices.tsv"
 for recipe in "$demo"/movie/*.sh; do
   name=$(basename "$recipe" .sh)
   spawn "Movie/$name.lmf" cached "$(key_of movie "$(cat "$recipe")" "$(sha256sum <"$tool")")" \
-    "$stage/plain/Movie/$name.lmf" make_movie "$recipe"
+    "$stage/plain/Movie/$name.lmf" make_movie lmf "$recipe"
 done
 # Background movies are plain MPEG-1 members of the picture archive.
 for recipe in "$demo"/movie/background/*.sh; do
   name=$(basename "$recipe" .sh)
-  spawn "movie/$name.mpg" cached "$(key_of bgmovie "$(cat "$recipe")")" \
-    "$stage/Picture/movie/$name.mpg" bash "$recipe"
+  spawn "movie/$name.mpg" cached "$(key_of bgmovie "$(cat "$recipe")" "$(sha256sum <"$tool")")" \
+    "$stage/Picture/movie/$name.mpg" make_movie mpg "$recipe"
 done
 
 # The pictures and their tables, drawn while the sounds are made.

@@ -430,7 +430,11 @@ def check_movie(path):
     kinds = probe.stdout.decode().split()
     if probe.returncode != 0 or "video" not in kinds:
         fail(f"{path} does not decode as a movie")
-    # The game's own player plays it to its end.
+    check_plays(path)
+
+
+def check_plays(path):
+    """The game's own player plays the movie (a plain or a pipe path) to its end."""
     with tempfile.TemporaryDirectory() as work:
         lines = tool("movie", "decode", path, work).splitlines()
     if not lines or not lines[-1].startswith("END\t") or not any(line.startswith("FRAME\t") for line in lines):
@@ -451,6 +455,7 @@ def check_background_movie(path):
                            input=stream, capture_output=True)
     if probe.returncode != 0 or "video" not in probe.stdout.decode().split():
         fail(f"{path} does not decode as a movie")
+    check_plays(path)
 
 
 # --- the whole folder ------------------------------------------------------

@@ -33,6 +33,9 @@ constexpr int kPhaseScaleDown = 2;
 constexpr int kPhaseUpDownScaleDown = 3;
 constexpr int kPhaseScroll = 4;
 constexpr int kLastBusyPhase = 6;
+// Not a busy phase: keeps background movies at the settings' music volume
+// while one is shown.
+constexpr int kPhaseMovieVolume = 16;
 
 std::vector<std::string> SplitWords(const char* text) {
   std::vector<std::string> words;
@@ -227,6 +230,7 @@ bool CBackGroundManager::ShowPicture(const std::string& path, float baseScale, c
   baseScale_ = baseScale;
   picture_ = path;
   fillColour_ = -1;
+  if (movie) StartPhase(kPhaseMovieVolume);
   StartTransition(id, kind);
   return true;
 }
@@ -312,6 +316,10 @@ void CBackGroundManager::StartTransition(int incoming, int kind) {
 }
 
 int CBackGroundManager::OnPhase(CLayerPhase& phase) {
+  if (phase.id == kPhaseMovieVolume) {
+    FollowMusicVolume();
+    return 0;
+  }
   if (phase.id < 0 || phase.id > kLastBusyPhase || phase.stopped) return 0;
   const int64_t t = static_cast<uint32_t>(GetTimeMs() - phase.startTime);
   const int64_t time = runningTime_;
@@ -362,6 +370,17 @@ int CBackGroundManager::OnPhase(CLayerPhase& phase) {
       break;
   }
   return 0;
+}
+
+void CBackGroundManager::FollowMusicVolume() {
+  bool movies = false;
+  for (int id = 0; id <= 1; ++id) {
+    CBackGroundSprite* slot = GetSlot(id);
+    if (!slot || slot->GetKind() != CBackGroundSprite::kKindMovie) continue;
+    slot->SetMovieVolume(MusicVolume());
+    movies = true;
+  }
+  if (!movies) StopPhase(kPhaseMovieVolume);
 }
 
 void CBackGroundManager::EndTransition() {

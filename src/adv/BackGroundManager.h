@@ -15,7 +15,8 @@
 // 0x100 (reset to black). The stage sets the camera with SetCamera.
 //
 // The settings layer (id 990) is looked up for effect skip and the music
-// volume; without it effect skip is off and the volume is the default.
+// volume; without it effect skip is off and the volume is the default. A
+// background movie starts at the music volume and follows its changes.
 //
 // Frame thread only.
 #pragma once
@@ -115,6 +116,9 @@ class CBackGroundManager : public CFrameLayer {
   void Reset();
   bool EffectSkip() const;
   int MusicVolume() const;
+  // Gives every movie slot the music volume; stops its phase once no movie
+  // is shown.
+  void FollowMusicVolume();
 
   int current_ = 2;
   int incoming_ = -1;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "layer/FillLayer.h"
 #include "layer/SpriteLayer.h"
+#include "movie/MovieTextureTestLayer.h"
 #include "platform/ScreenSize.h"
 
 namespace velmora {
@@ -51,18 +51,33 @@ bool CBackGroundSprite::LoadPicture(const char* path, const char* filterName) {
 }
 
 bool CBackGroundSprite::LoadMovie(const char* path, int volume) {
-  // The movie layer plugs in here: a CMovieTextureTestLayer child over
-  // (0, 0, 1024, 576) whose player starts at once, looping, at `volume`;
-  // false when it cannot be opened. Until then the slot holds a black
-  // screen so that nothing stale shows through the stage.
-  moviePath_ = path ? path : "";
-  movieVolume_ = volume;
-  auto* blank = new CFillLayer(this, kIdContent);
-  blank->SetColour(0x000000);
-  blank->SetRectXYWH(0, 0, kScreenWidth, kScreenHeight);
-  blank->SetVisible(true);
+  auto* movie = new CMovieTextureTestLayer(this, kIdContent);
+  movie->SetRectXYWH(0, 0, kScreenWidth, kScreenHeight);
+  movie->SetOpacity(255);
+  movie->SetVisible(true);
+  movie->SetPath(path);
+  movie->SetLoop(true);
+  CMoviePlayer* player = movie->OpenPlayer() ? movie->GetPlayer() : nullptr;
+  if (!player || !player->IsPlayable()) {
+    delete movie;
+    return false;
+  }
+  moviePath_ = path;
   kind_ = kKindMovie;
+  SetMovieVolume(volume);
+  player->SetRunning(true);
+  player->Run();
   return true;
+}
+
+CMovieTextureTestLayer* CBackGroundSprite::GetMovie() const {
+  return kind_ == kKindMovie ? dynamic_cast<CMovieTextureTestLayer*>(FindChild(kIdContent)) : nullptr;
+}
+
+void CBackGroundSprite::SetMovieVolume(int volume) {
+  movieVolume_ = volume;
+  CMovieTextureTestLayer* movie = GetMovie();
+  if (movie && movie->GetPlayer() && movie->GetPlayer()->GetVolume() != volume) movie->GetPlayer()->SetVolume(volume);
 }
 
 bool CBackGroundSprite::SetPictureMask(const char* maskPath) {

@@ -17,6 +17,7 @@
 
 namespace velmora {
 
+class CMovieTextureTestLayer;
 class CSpriteLayer;
 
 // Where the camera puts a background picture: its rectangle inside the slot
@@ -39,9 +40,13 @@ class CBackGroundSprite : public CFrameLayer {
   // new sprite child at opacity 255; false when it cannot be had (the slot
   // then stays empty).
   bool LoadPicture(const char* path, const char* filterName);
-  // Makes the slot a background movie of `path`, looping at `volume` (the
-  // -10000..0 volume scale). False when the movie cannot be opened.
+  // Makes the slot a background movie of `path` (a movie layer over the
+  // screen whose player starts at once, looping, at `volume` on the
+  // -10000..0 scale). False, and the slot stays empty, when the player
+  // cannot play it.
   bool LoadMovie(const char* path, int volume);
+  // The movie's volume from now on.
+  void SetMovieVolume(int volume);
   // Switches the picture to the threshold mask of `maskPath`; false (mask
   // mode stays off) when the mask cannot be loaded.
   bool SetPictureMask(const char* maskPath);
@@ -53,6 +58,8 @@ class CBackGroundSprite : public CFrameLayer {
   int GetMovieVolume() const { return movieVolume_; }
   // The picture child, or null for a movie or an empty slot.
   CSpriteLayer* GetPicture() const;
+  // The movie child, or null for a picture or an empty slot.
+  CMovieTextureTestLayer* GetMovie() const;
 
   // Places and scales the picture for a camera; movies are not panned.
   void ApplyCamera(float cameraX, float cameraY, float cameraZoom);

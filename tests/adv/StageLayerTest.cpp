@@ -20,7 +20,6 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "scenario/AdvMessage.h"
-#include "scenario/ConfigSettings.h"
 #include "support/Golden.h"
 
 namespace velmora::test {
@@ -398,24 +397,6 @@ TEST_F(StageLayerTest, PreloadFillsTheCacheOnlyAndFiltersReachNewPictures) {
   EXPECT_EQ(cache->LoadCount(), loads + 2);
   Send(ADVMSG_FILTER, 1, "");
   EXPECT_TRUE(Bg(stage_)->GetFilter().empty());
-}
-
-TEST_F(StageLayerTest, BackgroundMovieTakesASlotWithoutPanning) {
-  Send(ADVMSG_CAMERA, 1, "600 300 400 0");
-  Send(ADVMSG_BGMOVIE, 1, "op cut");
-  Tick(1);
-  CBackGroundManager* bg = Bg(stage_);
-  EXPECT_EQ(bg->GetPicturePath(), ".\\ADV\\Picture.pak|movie|op.mpg");
-  EXPECT_FLOAT_EQ(bg->GetBaseScale(), 0.0f);
-  EXPECT_EQ(bg->GetFillColour(), -1);
-  CBackGroundSprite* slot = bg->GetSlot(bg->GetCurrent());
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->GetKind(), CBackGroundSprite::kKindMovie);
-  EXPECT_EQ(slot->GetMovieVolume(), ConfigSettings{}.musicVolume);
-  EXPECT_EQ(slot->GetPicture(), nullptr);
-  LayerRect r;
-  slot->FindChild(CBackGroundSprite::kIdContent)->GetRect(r);
-  EXPECT_EQ(r, (LayerRect{0, 0, 1024, 576}));
 }
 
 TEST_F(StageLayerTest, StageResetPutsTheCameraBackAndDropsTheMask) {

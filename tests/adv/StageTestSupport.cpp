@@ -39,11 +39,21 @@ std::string Png(const TempDir& dir, int w, int h, F colour, bool grey = false) {
 
 }  // namespace
 
+namespace {
+
+// The picture archive's members so far, kept for AddStagePicture.
+PakWriter& PicturePak() {
+  static PakWriter pak;
+  return pak;
+}
+
+}  // namespace
+
 void MakeStagePictures(const std::string& folder) {
   static bool made = false;
   if (made) return;
   TempDir scratch;
-  PakWriter pictures;
+  PakWriter& pictures = PicturePak();
   // Quadrants with a white grid every 256 pixels: panning and scaling show.
   pictures.AddMember("BG|bg_a.png", Png(scratch, 2048, 1152, [](int x, int y) -> Rgb {
                        if (x % 256 < 8 || y % 256 < 8) return 0xFFFFFF;
@@ -100,6 +110,13 @@ void MakeStagePictures(const std::string& folder) {
   EXPECT_TRUE(pictures.WriteFile(folder + "/ADV/Picture.pak", &error)) << error;
   EXPECT_TRUE(masks.WriteFile(folder + "/ADV/Mask.pak", &error)) << error;
   made = true;
+}
+
+void AddStagePicture(const std::string& folder, const std::string& innerPath, const std::string& bytes) {
+  MakeStagePictures(folder);
+  if (!PicturePak().AddMember(innerPath, bytes)) return;  // there already
+  std::string error;
+  EXPECT_TRUE(PicturePak().WriteFile(folder + "/ADV/Picture.pak", &error)) << error;
 }
 
 StageTest::StageTest() : clockScope_(clock_) {

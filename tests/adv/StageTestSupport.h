@@ -25,6 +25,9 @@ inline int SdRowY(int n) { return 10 + n % 7; }
 
 // Writes ADV/Picture.pak and ADV/Mask.pak into `folder` (once per program).
 void MakeStagePictures(const std::string& folder);
+// Adds a member to ADV/Picture.pak (once per program and name), for the few
+// tests that need more than the pictures above.
+void AddStagePicture(const std::string& folder, const std::string& innerPath, const std::string& bytes);
 
 class StageTest : public ::testing::Test {
  public:
