@@ -10,13 +10,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TimeOf.h"
 #include "adv/AdvScreen.h"
 #include "adv/AdvScreenManager.h"
 #include "adv/GameSave.h"
@@ -107,21 +107,7 @@ void BM_DrawAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAndWrite)->Unit(benchmark::kMillisecond);
 
-// Mean seconds per call of `body` over about `seconds`.
-template <typename F>
-double TimeOf(F&& body, double seconds = 0.5) {
-  using Clock = std::chrono::steady_clock;
-  body();
-  int n = 0;
-  const auto start = Clock::now();
-  double elapsed = 0;
-  do {
-    body();
-    ++n;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < seconds);
-  return elapsed / n;
-}
+using bench::TimeOf;
 
 void BM_Targets(benchmark::State& state) {
   double ratio = 0;
