@@ -17,12 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "TimeOf.h"
 #include "adv/EffectScreenFrameLayer.h"
 #include "base/AppContext.h"
 #include "gfx/GraphicsDevice.h"
@@ -199,21 +199,7 @@ void BM_CaptureBoth(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureBoth)->Unit(benchmark::kMillisecond);
 
-// Mean seconds per call of `body` over about `seconds`.
-template <typename F>
-double TimeOf(F&& body, double seconds = 0.3) {
-  using Clock = std::chrono::steady_clock;
-  body();
-  int n = 0;
-  const auto start = Clock::now();
-  double elapsed = 0;
-  do {
-    body();
-    ++n;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < seconds);
-  return elapsed / n;
-}
+using bench::TimeOf;
 
 void BM_Targets(benchmark::State& state) {
   double tiles = 0, masked = 0, start = 0;

@@ -459,21 +459,24 @@ void CAdvOutside3DLayer::WriteChipBlock(std::vector<uint8_t>& out) const {
   }
 }
 
-bool CAdvOutside3DLayer::ReadChipBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
+bool CAdvOutside3DLayer::ReadChipBlock(std::span<const uint8_t> data, size_t& pos, bool apply,
+                                       platform::FieldSink* sink) {
   if (pos > data.size()) return false;
-  platform::FieldReader reader(data.subspan(pos));
+  platform::FieldReader reader(data.subspan(pos), sink);
+  platform::ScopedFieldPrefix block(sink, "chips");
   uint32_t count;
-  if (!reader.Unsigned(count, 4) || count > static_cast<uint32_t>(kSavedChips)) return false;
+  if (!reader.Unsigned(count, 4, "count") || count > static_cast<uint32_t>(kSavedChips)) return false;
   std::vector<std::pair<int, std::string>> chips;
   int last = -1;
   for (uint32_t i = 0; i < count; ++i) {
+    platform::ScopedFieldPrefix entry(sink, "chip", i);
     uint32_t id, length;
-    if (!reader.Unsigned(id, 4) || !reader.Unsigned(length, 4)) return false;
+    if (!reader.Unsigned(id, 4, "id") || !reader.Unsigned(length, 4)) return false;
     // Ids ascend inside 0-9 as they were written.
     if (id >= static_cast<uint32_t>(kSavedChips) || static_cast<int>(id) <= last) return false;
     if (length == 0 || length > kMaxSavedPath || reader.Remaining() < length) return false;
     std::string path;
-    if (!reader.Bytes(length, path) || path.find('\0') != std::string::npos) return false;
+    if (!reader.Bytes(length, path, "path") || path.find('\0') != std::string::npos) return false;
     last = static_cast<int>(id);
     chips.emplace_back(static_cast<int>(id), std::move(path));
   }

@@ -27,6 +27,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CAdvOutside3DLayer : public CFrameLayer {
  public:
   static constexpr int kChipCount = 256;
@@ -72,7 +76,7 @@ class CAdvOutside3DLayer : public CFrameLayer {
   // 0-9 with the saved ones, shown at 255; a picture that cannot be loaded
   // is skipped.
   void WriteChipBlock(std::vector<uint8_t>& out) const;
-  bool ReadChipBlock(std::span<const uint8_t> data, size_t& pos, bool apply);
+  bool ReadChipBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink = nullptr);
 
   // The words of a chip message, split at spaces.
   static std::vector<std::string_view> SplitWords(const char* text);

@@ -160,18 +160,23 @@ void PutBytes(std::vector<uint8_t>& out, std::string_view bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-bool ReadU32(std::span<const uint8_t> data, size_t& pos, uint32_t& value) {
+// A named field read also tells the sink, when there is one.
+bool ReadU32(std::span<const uint8_t> data, size_t& pos, uint32_t& value, platform::FieldSink* sink = nullptr,
+             std::string_view name = {}) {
   if (pos > data.size() || data.size() - pos < 4) return false;
   value = platform::LoadLe32(data.data() + pos);
   pos += 4;
+  if (sink) sink->Number(name, value);
   return true;
 }
 
-bool ReadBytes(std::span<const uint8_t> data, size_t& pos, size_t limit, std::string& out) {
+bool ReadBytes(std::span<const uint8_t> data, size_t& pos, size_t limit, std::string& out,
+               platform::FieldSink* sink = nullptr, std::string_view name = {}) {
   uint32_t length;
   if (!ReadU32(data, pos, length) || length > limit || data.size() - pos < length) return false;
   out.assign(reinterpret_cast<const char*>(data.data() + pos), length);
   pos += length;
+  if (sink) sink->Text(name, out);
   return out.find('\0') == std::string::npos;
 }
 
@@ -976,20 +981,26 @@ void CAdvScreen::WriteSaveBlock(std::vector<uint8_t>& out) const {
   choices_->WriteBlock(out);
 }
 
-bool CAdvScreen::CheckSaveBlock(std::span<const uint8_t> data, size_t& pos) {
+bool CAdvScreen::CheckSaveBlock(std::span<const uint8_t> data, size_t& pos, platform::FieldSink* sink) {
   size_t p = pos;
   if (p > data.size()) return false;
+  platform::ScopedFieldPrefix block(sink, "story");
   {
     CScenarioContext scratch(nullptr);
     scratch.SetStoresProgress(false);
-    if (!scratch.ReadState(data, p)) return false;
+    if (!scratch.ReadState(data, p, sink)) return false;
   }
   uint32_t colour, activeIndex, visible;
   std::string speaker, text;
-  if (!ReadU32(data, p, colour) || !stage1_->ReadBlock(data, p, false) || !stage2_->ReadBlock(data, p, false) ||
-      !ReadU32(data, p, activeIndex) || !ReadU32(data, p, visible) || activeIndex > 1 ||
-      !ReadBytes(data, p, kMaxTextBytes, speaker) || !ReadBytes(data, p, kMaxTextBytes, text) ||
-      !choices_->ReadBlock(data, p, false)) {
+  if (!ReadU32(data, p, colour, sink, "base_fill")) return false;
+  int number = 1;
+  for (CAdvStageLayer* stage : {stage1_, stage2_}) {
+    platform::ScopedFieldPrefix scope(sink, "stage" + std::to_string(number++));
+    if (!stage->ReadBlock(data, p, false, sink)) return false;
+  }
+  if (!ReadU32(data, p, activeIndex, sink, "active_stage") || !ReadU32(data, p, visible, sink, "stage_visible") ||
+      activeIndex > 1 || !ReadBytes(data, p, kMaxTextBytes, speaker, sink, "speaker") ||
+      !ReadBytes(data, p, kMaxTextBytes, text, sink, "text") || !choices_->ReadBlock(data, p, false, sink)) {
     return false;
   }
   pos = p;

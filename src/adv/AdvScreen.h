@@ -31,6 +31,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CAdvStageLayer;
 class CAdvSelectMan;
 class CFillLayer;
@@ -117,7 +121,8 @@ class CAdvScreen : public CScreenLayer {
   void WriteSaveBlock(std::vector<uint8_t>& out) const;
   bool ReadSaveBlock(std::span<const uint8_t> data, size_t& pos);
   // Checks a block without changing anything; on success `pos` moves past it.
-  bool CheckSaveBlock(std::span<const uint8_t> data, size_t& pos);
+  // A sink hears every field read, in file order.
+  bool CheckSaveBlock(std::span<const uint8_t> data, size_t& pos, platform::FieldSink* sink = nullptr);
   // The same through an open file positioned at the block (broadcasts 5, 6).
   bool WriteSaveBlock(FILE* file) const;
   bool ReadSaveBlock(FILE* file);

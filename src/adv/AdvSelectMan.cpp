@@ -156,17 +156,26 @@ void CAdvSelectMan::WriteBlock(std::vector<uint8_t>& out) const {
   }
 }
 
-bool CAdvSelectMan::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
+bool CAdvSelectMan::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink) {
   if (pos > data.size()) return false;
-  platform::FieldReader reader(data.subspan(pos));
+  platform::FieldReader reader(data.subspan(pos), sink);
+  platform::ScopedFieldPrefix block(sink, "choices");
   uint32_t flag = 0;
-  if (!reader.Unsigned(flag, 1) || flag > 1) return false;
+  if (!reader.Unsigned(flag, 1, "shown") || flag > 1) return false;
   int32_t expected = 0;
   int32_t count = 0;
   const uint8_t* records = nullptr;
   if (flag == 1) {
-    if (!reader.Int(expected) || !reader.Int(count) || count < 0 || count > kMaxButtons) return false;
+    if (!reader.Int(expected, "expected") || !reader.Int(count, "count") || count < 0 || count > kMaxButtons)
+      return false;
     if (!reader.Bytes(static_cast<size_t>(count) * sizeof(ChoiceRecord), records)) return false;
+    for (int32_t i = 0; sink && i < count; ++i) {
+      platform::ScopedFieldPrefix entry(sink, "choice", i);
+      const auto* record =
+          reinterpret_cast<const ChoiceRecord*>(records + static_cast<size_t>(i) * sizeof(ChoiceRecord));
+      sink->Text("text", std::string_view(record->text, strnlen(record->text, sizeof record->text)));
+      sink->Text("target", std::string_view(record->target, strnlen(record->target, sizeof record->target)));
+    }
   }
   const size_t end = pos + (data.size() - pos - reader.Remaining());
   if (!apply) {

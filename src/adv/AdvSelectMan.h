@@ -31,6 +31,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CAdvSelect;
 
 class CAdvSelectMan : public CScreenLayer {
@@ -67,7 +71,7 @@ class CAdvSelectMan : public CScreenLayer {
   // checks it. A block cut short or damaged changes nothing and returns
   // false; on success `pos` moves past it.
   void WriteBlock(std::vector<uint8_t>& out) const;
-  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply);
+  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink = nullptr);
 
   int ButtonCount() const { return count_; }
   int ExpectedCount() const { return expected_; }

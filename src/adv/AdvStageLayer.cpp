@@ -353,22 +353,22 @@ void CAdvStageLayer::WriteBlock(std::vector<uint8_t>& out) const {
   outside_->WriteChipBlock(out);
 }
 
-bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
+bool CAdvStageLayer::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink) {
   if (pos > data.size()) return false;
-  platform::FieldReader reader(data.subspan(pos));
+  platform::FieldReader reader(data.subspan(pos), sink);
+  static constexpr const char* kCameraNames[3] = {"camera_x", "camera_y", "camera_zoom"};
   float camera[3];
-  for (float& value : camera) {
-    uint32_t bits;
-    if (!reader.Unsigned(bits, 4)) return false;
-    std::memcpy(&value, &bits, sizeof value);
+  for (int i = 0; i < 3; ++i) {
+    float& value = camera[i];
+    if (!reader.Float(value, kCameraNames[i])) return false;
     if (!std::isfinite(value) || std::fabs(value) > kCameraLimit) return false;
   }
   uint32_t visible;
-  if (!reader.Unsigned(visible, 1) || visible > 1) return false;
+  if (!reader.Unsigned(visible, 1, "visible") || visible > 1) return false;
   // Everything is checked before anything changes.
   size_t end = data.size() - reader.Remaining();
-  if (!backGroundManager_->ReadBlock(data, end, false) || !charaManager_->ReadBlock(data, end, false) ||
-      !outside_->ReadChipBlock(data, end, false))
+  if (!backGroundManager_->ReadBlock(data, end, false, sink) || !charaManager_->ReadBlock(data, end, false, sink) ||
+      !outside_->ReadChipBlock(data, end, false, sink))
     return false;
   if (!apply) {
     pos = end;

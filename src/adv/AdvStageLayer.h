@@ -24,6 +24,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CAdvOutside3DLayer;
 class CBackGroundManager;
 class CCharaManager;
@@ -78,9 +82,10 @@ class CAdvStageLayer : public CRenderTargetLayer {
   // layer's chip block. ReadBlock reads a block
   // written by WriteBlock from `data` at `pos`; with `apply` false it only
   // checks the block. A block cut short or damaged changes nothing and
-  // returns false; on success `pos` moves past it.
+  // returns false; on success `pos` moves past it. A sink hears every field
+  // of the checking pass.
   void WriteBlock(std::vector<uint8_t>& out) const;
-  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply);
+  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink = nullptr);
 
   float GetCameraX() const { return cameraX_; }
   float GetCameraY() const { return cameraY_; }

@@ -67,11 +67,11 @@ void PutString(std::vector<uint8_t>& out, const std::string& text) {
 }
 
 // A length-prefixed name of 1..kMaxSavedPath bytes without NUL.
-bool ReadName(platform::FieldReader& reader, std::string& out) {
+bool ReadName(platform::FieldReader& reader, std::string& out, std::string_view name) {
   int32_t length;
   if (!reader.Int(length) || length < 1 || static_cast<size_t>(length) > CBackGroundManager::kMaxSavedPath)
     return false;
-  if (!reader.Bytes(static_cast<size_t>(length), out)) return false;
+  if (!reader.Bytes(static_cast<size_t>(length), out, name)) return false;
   return out.find('\0') == std::string::npos;
 }
 
@@ -484,25 +484,25 @@ void CBackGroundManager::WriteBlock(std::vector<uint8_t>& out) const {
   }
 }
 
-bool CBackGroundManager::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
+bool CBackGroundManager::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink) {
   if (pos > data.size()) return false;
-  platform::FieldReader reader(data.subspan(pos));
+  platform::FieldReader reader(data.subspan(pos), sink);
+  platform::ScopedFieldPrefix block(sink, "background");
   uint32_t hasFilter;
-  if (!reader.Unsigned(hasFilter, 1) || hasFilter > 1) return false;
+  if (!reader.Unsigned(hasFilter, 1, "has_filter") || hasFilter > 1) return false;
   std::string filter;
-  if (hasFilter && !ReadName(reader, filter)) return false;
-  uint32_t scaleBits;
-  if (!reader.Unsigned(scaleBits, 4)) return false;
+  if (hasFilter && !ReadName(reader, filter, "filter")) return false;
   float scale;
-  std::memcpy(&scale, &scaleBits, sizeof scale);
+  if (!reader.Float(scale, "scale")) return false;
   if (!std::isfinite(scale) || scale < 0.0f || scale > 8.0f) return false;
   int32_t length;
   if (!reader.Int(length) || length < 0 || static_cast<size_t>(length) > kMaxSavedPath) return false;
   std::string path;
   int32_t colour = 0;
   if (length > 0) {
-    if (!reader.Bytes(static_cast<size_t>(length), path) || path.find('\0') != std::string::npos) return false;
-  } else if (!reader.Int(colour) || colour < 0 || colour > 0xFFFFFF) {
+    if (!reader.Bytes(static_cast<size_t>(length), path, "picture") || path.find('\0') != std::string::npos)
+      return false;
+  } else if (!reader.Int(colour, "fill") || colour < 0 || colour > 0xFFFFFF) {
     return false;
   }
   pos = data.size() - reader.Remaining();

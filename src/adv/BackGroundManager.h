@@ -34,6 +34,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CBackGroundSprite;
 
 class CBackGroundManager : public CFrameLayer {
@@ -82,7 +86,7 @@ class CBackGroundManager : public CFrameLayer {
   // colour). ReadBlock with apply false only checks it; a damaged part
   // changes nothing and returns false.
   void WriteBlock(std::vector<uint8_t>& out) const;
-  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply);
+  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink = nullptr);
 
   int GetCurrent() const { return current_; }
   int GetIncoming() const { return incoming_; }

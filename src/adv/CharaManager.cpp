@@ -58,10 +58,8 @@ void PutFloat(std::vector<uint8_t>& out, float value) {
   platform::PutField(out, bits, 4);
 }
 
-bool ReadFloat(platform::FieldReader& reader, float& value) {
-  uint32_t bits;
-  if (!reader.Unsigned(bits, 4)) return false;
-  std::memcpy(&value, &bits, sizeof value);
+bool ReadFloat(platform::FieldReader& reader, float& value, std::string_view name) {
+  if (!reader.Float(value, name)) return false;
   return std::isfinite(value) && std::fabs(value) <= 1.0e7f;
 }
 
@@ -439,7 +437,7 @@ void CCharaManager::WriteBlock(std::vector<uint8_t>& out) const {
   }
 }
 
-bool CCharaManager::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply) {
+bool CCharaManager::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink) {
   if (pos > data.size()) return false;
   struct SavedFrame {
     bool shown = false;
@@ -449,21 +447,26 @@ bool CCharaManager::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool a
     int32_t emotionKind = -1;
     float emotionX = 0, emotionY = 0;
   };
-  platform::FieldReader reader(data.subspan(pos));
+  platform::FieldReader reader(data.subspan(pos), sink);
+  platform::ScopedFieldPrefix block(sink, "chara");
   uint32_t length = 0;
   std::string timeOfDay;
-  if (!reader.Unsigned(length, 4) || length > 16 || !reader.Bytes(length, timeOfDay) || !IsTimeOfDay(timeOfDay)) {
+  if (!reader.Unsigned(length, 4) || length > 16 || !reader.Bytes(length, timeOfDay, "time_of_day") ||
+      !IsTimeOfDay(timeOfDay)) {
     return false;
   }
   SavedFrame saved[kFrameCount];
-  for (SavedFrame& frame : saved) {
+  for (int i = 0; i < kFrameCount; ++i) {
+    SavedFrame& frame = saved[i];
+    platform::ScopedFieldPrefix entry(sink, "frame", i);
     uint32_t flag = 0;
-    if (!reader.Unsigned(flag, 1) || flag > 1) return false;
+    if (!reader.Unsigned(flag, 1, "shown") || flag > 1) return false;
     frame.shown = flag == 1;
     if (!frame.shown) continue;
-    if (!reader.Unsigned(flag, 1) || flag > 1) return false;
+    if (!reader.Unsigned(flag, 1, "has_filter") || flag > 1) return false;
     if (flag == 1) {
-      if (!reader.Unsigned(length, 4) || length > kMaxFilterLength || !reader.Bytes(length, frame.filter)) return false;
+      if (!reader.Unsigned(length, 4) || length > kMaxFilterLength || !reader.Bytes(length, frame.filter, "filter"))
+        return false;
       if (frame.filter.find('\0') != std::string::npos) return false;
     }
     const uint8_t* bytes = nullptr;
@@ -471,12 +474,16 @@ bool CCharaManager::ReadBlock(std::span<const uint8_t> data, size_t& pos, bool a
     for (int slot = 0; slot < 6; ++slot) {
       std::memcpy(frame.record.slots[slot], bytes + 16 * slot, 16);
       frame.record.slots[slot][15] = '\0';  // a field holds at most 15 bytes
+      if (sink) sink->Text("slot." + std::to_string(slot), frame.record.slots[slot]);
     }
     frame.record.animated = bytes[sizeof frame.record.slots];
+    if (sink) sink->Number("animated", frame.record.animated);
     float unused = 0;
-    if (!ReadFloat(reader, frame.x) || !ReadFloat(reader, frame.y) || !ReadFloat(reader, frame.z)) return false;
-    if (!reader.Int(frame.emotionKind) || !IsEmotionKind(frame.emotionKind)) return false;
-    if (!ReadFloat(reader, frame.emotionX) || !ReadFloat(reader, frame.emotionY) || !ReadFloat(reader, unused)) {
+    if (!ReadFloat(reader, frame.x, "x") || !ReadFloat(reader, frame.y, "y") || !ReadFloat(reader, frame.z, "z"))
+      return false;
+    if (!reader.Int(frame.emotionKind, "emotion") || !IsEmotionKind(frame.emotionKind)) return false;
+    if (!ReadFloat(reader, frame.emotionX, "emotion_x") || !ReadFloat(reader, frame.emotionY, "emotion_y") ||
+        !ReadFloat(reader, unused, "unused")) {
       return false;
     }
   }

@@ -32,6 +32,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CCharaFrame;
 class CInfoLayer;
 
@@ -66,7 +70,7 @@ class CCharaManager : public CFrameLayer {
   // only checks it. A block cut short or damaged changes nothing and
   // returns false; on success `pos` moves past it.
   void WriteBlock(std::vector<uint8_t>& out) const;
-  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply);
+  bool ReadBlock(std::span<const uint8_t> data, size_t& pos, bool apply, platform::FieldSink* sink = nullptr);
 
   // The depth rule for one character.
   struct Depth {

@@ -58,14 +58,6 @@ int& LoadOrigin() {
   return origin;
 }
 
-std::optional<std::vector<uint8_t>> ReadSlot(const char* path) {
-  if (!path) return std::nullopt;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxSaveFileBytes) return std::nullopt;
-  return platform::ReadWholeFile(path);
-}
-
 // The label and message index at the start of the story-screen block must
 // exist in the running scenario.
 bool CheckPosition(std::span<const uint8_t> data, size_t pos, SaveCheckError* error) {
@@ -103,28 +95,40 @@ std::string ThumbnailPath(int slot) {
 
 std::string QuickSavePath() { return SlotPath(kQuickSaveSlot); }
 
-bool ParseSaveHeader(std::span<const uint8_t> data, SaveHeader& header, SaveCheckError* error) {
+std::optional<std::vector<uint8_t>> ReadSaveBytes(const char* path) {
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxSaveFileBytes) return std::nullopt;
+  return platform::ReadWholeFile(path);
+}
+
+bool ParseSaveHeader(std::span<const uint8_t> data, SaveHeader& header, SaveCheckError* error,
+                     platform::FieldSink* sink) {
   if (data.size() < 5 || !std::equal(kSaveMagic, kSaveMagic + 5, data.begin())) return Fail(error, 0, "wrong magic");
-  platform::FieldReader in(data.subspan(5));
+  if (sink) sink->Text("magic", std::string_view(kSaveMagic, 5));
+  platform::FieldReader in(data.subspan(5), sink);
   int32_t titleLength = 0;
-  if (!in.Int(header.screenId) || !in.Ints(header.time) || !in.Int(header.scenarioType) || !in.Int(titleLength)) {
+  if (!in.Int(header.screenId, "screen") || !in.Ints(header.time, "time") ||
+      !in.Int(header.scenarioType, "scenario_type") || !in.Int(titleLength)) {
     return Fail(error, data.size(), "header cut short");
   }
   if (titleLength < 0 || static_cast<size_t>(titleLength) > kMaxSaveTitleBytes) {
     return Fail(error, kHeaderFixedBytes - 4, "title length out of range");
   }
-  if (!in.Bytes(size_t(titleLength), header.title)) return Fail(error, data.size(), "title cut short");
+  if (!in.Bytes(size_t(titleLength), header.title, "title")) return Fail(error, data.size(), "title cut short");
   header.end = kHeaderFixedBytes + size_t(titleLength);
   return true;
 }
 
-bool CheckSaveData(std::span<const uint8_t> data, CAdvScreen& screen, SaveHeader& header, SaveCheckError* error) {
-  if (!ParseSaveHeader(data, header, error)) return false;
+bool CheckSaveData(std::span<const uint8_t> data, CAdvScreen& screen, SaveHeader& header, SaveCheckError* error,
+                   platform::FieldSink* sink) {
+  if (!ParseSaveHeader(data, header, error, sink)) return false;
   if (header.screenId != kIdAdvManager) return Fail(error, 5, "screen id is not the story screen");
   size_t pos = header.end;
-  if (!CSoundLayer::CheckState(data, pos)) return Fail(error, header.end, "sound block damaged");
+  if (!CSoundLayer::CheckState(data, pos, sink)) return Fail(error, header.end, "sound block damaged");
   const size_t story = pos;
-  if (!screen.CheckSaveBlock(data, pos)) return Fail(error, story, "story block damaged");
+  if (!screen.CheckSaveBlock(data, pos, sink)) return Fail(error, story, "story block damaged");
   if (!CheckPosition(data, story, error)) return false;
   if (pos != data.size()) return Fail(error, pos, "bytes after the last block");
   return true;
@@ -184,7 +188,7 @@ bool ReadSaveHeader(const char* path, int32_t time[9], std::string& title, int32
 bool ReadSaveFile(const char* path) {
   CLayerManager* manager = AppContext().layerManager;
   CAdvScreen* screen = StoryScreen();
-  const auto data = ReadSlot(path);
+  const auto data = ReadSaveBytes(path);
   if (!manager || !screen || !data) return false;
   SaveHeader header;
   SaveCheckError error;
@@ -214,7 +218,7 @@ bool ReadSaveFile(const char* path) {
 bool RequestLoad(const char* path) {
   CLayerManager* manager = AppContext().layerManager;
   CAdvScreen* screen = StoryScreen();
-  const auto data = ReadSlot(path);
+  const auto data = ReadSaveBytes(path);
   if (!manager || !screen || !data) return false;
   SaveHeader header;
   SaveCheckError error;

@@ -15,11 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace velmora {
+
+namespace platform {
+class FieldSink;
+}
 
 class CAdvScreen;
 
@@ -64,12 +69,21 @@ std::string SlotPath(int slot);
 std::string ThumbnailPath(int slot);
 std::string QuickSavePath();
 
+// The bytes of a slot file; nothing when it is missing, unreadable or larger
+// than any save.
+std::optional<std::vector<uint8_t>> ReadSaveBytes(const char* path);
+
 // Parses the header at the start of `data`.
-bool ParseSaveHeader(std::span<const uint8_t> data, SaveHeader& header, SaveCheckError* error = nullptr);
+bool ParseSaveHeader(std::span<const uint8_t> data, SaveHeader& header, SaveCheckError* error = nullptr,
+                     platform::FieldSink* sink = nullptr);
 // Checks a whole slot file: the header (screen id 11, title length), the
 // sound block and the story-screen block against `screen` (nothing is
-// applied), and no bytes after the last block.
-bool CheckSaveData(std::span<const uint8_t> data, CAdvScreen& screen, SaveHeader& header, SaveCheckError* error);
+// applied), the saved label and message index against the running
+// scenario, and no bytes after the last block. This is the one reader of
+// slot files: a sink hears every field it reads, in file order, which is
+// how `velmora-tool save dump` lists a file.
+bool CheckSaveData(std::span<const uint8_t> data, CAdvScreen& screen, SaveHeader& header, SaveCheckError* error,
+                   platform::FieldSink* sink = nullptr);
 
 // Writes the game into the slot file at `path` (a path on this system),
 // replacing an old file only when the new one is whole.

@@ -145,6 +145,17 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
+AtomicWriteHook& WriteHook() {
+  static AtomicWriteHook hook = nullptr;
+  return hook;
+}
+
+}  // namespace
+
+void SetAtomicWriteHook(AtomicWriteHook hook) { WriteHook() = hook; }
+
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Open(const std::string& path) {
@@ -165,12 +176,23 @@ bool AtomicFileWriter::Open(const std::string& path) {
     return false;
   }
   failed_ = false;
+  written_ = 0;
+  if (WriteHook()) WriteHook()(path_, AtomicWriteStep::kOpened, 0);
   return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (!file_) return false;
+  if (AtomicWriteHook hook = WriteHook()) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size && !failed_; ++i) {
+      if (std::fwrite(bytes + i, 1, 1, file_) != 1 || std::fflush(file_) != 0) failed_ = true;
+      hook(path_, AtomicWriteStep::kWrote, ++written_);
+    }
+    return !failed_;
+  }
   if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  written_ += size;
   return !failed_;
 }
 
@@ -179,8 +201,10 @@ bool AtomicFileWriter::Commit() {
   bool ok = !failed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
   ok = (std::fclose(file_) == 0) && ok;
   file_ = nullptr;
+  if (ok && WriteHook()) WriteHook()(path_, AtomicWriteStep::kSynced, written_);
   if (ok) ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
   if (!ok) unlink(tempPath_.c_str());
+  if (ok && WriteHook()) WriteHook()(path_, AtomicWriteStep::kRenamed, written_);
   return ok;
 }
 

@@ -69,8 +69,17 @@ class AtomicFileWriter {
   FILE* file_ = nullptr;
   std::string path_;
   std::string tempPath_;
+  size_t written_ = 0;
   bool failed_ = false;
 };
+
+// For tests that stop a process in the middle of a write to see what a kill
+// leaves behind: the hook hears every step of every AtomicFileWriter. While
+// one is set, Write goes to the temporary file a byte at a time, flushed,
+// and the hook hears kWrote after each byte with the count so far.
+enum class AtomicWriteStep { kOpened, kWrote, kSynced, kRenamed };
+using AtomicWriteHook = void (*)(const std::string& path, AtomicWriteStep step, size_t bytes);
+void SetAtomicWriteHook(AtomicWriteHook hook);
 
 // Writes a whole file through AtomicFileWriter.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size);

@@ -289,20 +289,22 @@ void CScenarioContext::WriteState(std::vector<uint8_t>& out) const {
   });
 }
 
-bool CScenarioContext::ReadState(std::span<const uint8_t> data, size_t& pos) {
+bool CScenarioContext::ReadState(std::span<const uint8_t> data, size_t& pos, platform::FieldSink* sink) {
   if (pos > data.size()) return false;
-  FieldReader in(data.subspan(pos));
+  FieldReader in(data.subspan(pos), sink);
+  platform::ScopedFieldPrefix block(sink, "state");
   int32_t titleLength, labelLength, index, count;
   std::string title, label;
-  if (!in.Int(titleLength) || titleLength < 0 || !in.Bytes(size_t(titleLength), title)) return false;
-  if (!in.Int(labelLength) || labelLength < 0 || !in.Bytes(size_t(labelLength), label)) return false;
-  if (!in.Int(index) || !in.Int(count) || count < 0) return false;
+  if (!in.Int(titleLength) || titleLength < 0 || !in.Bytes(size_t(titleLength), title, "title")) return false;
+  if (!in.Int(labelLength) || labelLength < 0 || !in.Bytes(size_t(labelLength), label, "label")) return false;
+  if (!in.Int(index, "message") || !in.Int(count, "variables") || count < 0) return false;
   std::vector<std::pair<std::string, int32_t>> variables;
   for (int32_t i = 0; i < count; ++i) {
+    platform::ScopedFieldPrefix entry(sink, "variable", i);
     uint32_t length;
     std::string name;
     int32_t value;
-    if (!in.Unsigned(length, 1) || !in.Bytes(length, name) || !in.Int(value)) return false;
+    if (!in.Unsigned(length, 1) || !in.Bytes(length, name, "name") || !in.Int(value, "value")) return false;
     variables.emplace_back(std::move(name), value);
   }
 

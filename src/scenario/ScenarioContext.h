@@ -19,6 +19,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 struct ScriptVariable {
   std::string name;  // as last assigned, at most 63 bytes
   int32_t value = 0;
@@ -100,8 +104,9 @@ class CScenarioContext {
   void WriteState(std::vector<uint8_t>& out) const;
   // Reads a block written by WriteState starting at `pos` and advances
   // `pos`. A truncated block changes nothing and returns false. A label the
-  // image lacks (a save from another scenario) restarts at position 0.
-  bool ReadState(std::span<const uint8_t> data, size_t& pos);
+  // image lacks (a save from another scenario) restarts at position 0. A
+  // sink hears every field read.
+  bool ReadState(std::span<const uint8_t> data, size_t& pos, platform::FieldSink* sink = nullptr);
 
   // --- fields the interpreter works with ---
   CScenarioCompile& Image() { return *image_; }

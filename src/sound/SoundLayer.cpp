@@ -249,16 +249,18 @@ bool CSoundLayer::LoadState(FILE* file) {
   return true;
 }
 
-bool CSoundLayer::CheckState(std::span<const uint8_t> data, size_t& pos) {
+bool CSoundLayer::CheckState(std::span<const uint8_t> data, size_t& pos, platform::FieldSink* sink) {
   if (pos > data.size()) return false;
-  platform::FieldReader in(data.subspan(pos));
+  platform::FieldReader in(data.subspan(pos), sink);
+  platform::ScopedFieldPrefix block(sink, "sound");
   uint32_t count = 0;
-  if (!in.Unsigned(count, 4) || count > static_cast<uint32_t>(kChannelCount)) return false;
+  if (!in.Unsigned(count, 4, "count") || count > static_cast<uint32_t>(kChannelCount)) return false;
   for (uint32_t i = 0; i < count; ++i) {
+    platform::ScopedFieldPrefix entry(sink, "channel", i);
     uint32_t playing, number, loop, length;
-    const uint8_t* path;
-    if (!in.Unsigned(playing, 1) || !in.Unsigned(number, 4) || !in.Unsigned(loop, 1) || !in.Unsigned(length, 4) ||
-        length > kMaxSavedPath || !in.Bytes(length, path)) {
+    std::string path;
+    if (!in.Unsigned(playing, 1, "playing") || !in.Unsigned(number, 4, "number") || !in.Unsigned(loop, 1, "loop") ||
+        !in.Unsigned(length, 4) || length > kMaxSavedPath || !in.Bytes(length, path, "path")) {
       return false;
     }
   }

@@ -32,6 +32,10 @@
 
 namespace velmora {
 
+namespace platform {
+class FieldSink;
+}
+
 class CSoundInstance;
 
 class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
@@ -70,8 +74,8 @@ class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
   bool SaveState(FILE* file) const;
   bool LoadState(FILE* file);
   // Checks a block written by SaveState in `data` at `pos` without changing
-  // anything; on success `pos` moves past it.
-  static bool CheckState(std::span<const uint8_t> data, size_t& pos);
+  // anything; on success `pos` moves past it. A sink hears every field read.
+  static bool CheckState(std::span<const uint8_t> data, size_t& pos, platform::FieldSink* sink = nullptr);
 
   int OnPhase(CLayerPhase& phase) override;
   // Stopping every animation keeps the layer's own tick, which releases the

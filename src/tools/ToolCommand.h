@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::tools {
@@ -29,5 +30,10 @@ struct ToolRegistration {
 
 // Prints "velmora-tool: <message>" to standard error and returns `status`.
 int ToolError(int status, const std::string& message);
+
+// Appends one dumped text value: an empty one is \N; backslash, tab, line
+// feed and carriage return are escaped so that every row stays on one line;
+// other bytes go out as they are.
+void PrintCell(std::string_view cell, std::string& out);
 
 }  // namespace velmora::tools

@@ -9,13 +9,6 @@
 
 namespace velmora::tools {
 
-namespace {
-
-constexpr const char* kUsage = "dump RESOURCEPATH";
-
-// One cell: an empty one is \N; backslash, tab, line feed and carriage
-// return are escaped so that every row stays on one line; other bytes go out
-// as they are.
 void PrintCell(std::string_view cell, std::string& out) {
   if (cell.empty()) {
     out += "\\N";
@@ -23,6 +16,10 @@ void PrintCell(std::string_view cell, std::string& out) {
   }
   out += EscapeTraceText(std::string(cell));
 }
+
+namespace {
+
+constexpr const char* kUsage = "dump RESOURCEPATH";
 
 int TableDump(const std::string& arg) {
   std::string path = arg;

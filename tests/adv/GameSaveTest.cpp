@@ -1,13 +1,19 @@
 // Save slot files: the byte layout, the round trip through a fresh story
 // screen, refused files, the quick slot.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "adv/AdvScreenFixture.h"
+#include "adv/AdvStageLayer.h"
 #include "adv/EffectScreenFrameLayer.h"
 #include "adv/GameSave.h"
 #include "adv/IntervalScreenLayer.h"
@@ -18,6 +24,7 @@
 #include "platform/Files.h"
 #include "scenario/ScenarioCompile.h"
 #include "scenario/ScenarioHost.h"
+#include "scenario/ScenarioImageFile.h"
 #include "support/TestSupport.h"
 
 namespace velmora {
@@ -70,6 +77,14 @@ class GameSaveTest : public test::AdvScreenFixture, public ::testing::Test {
   }
   std::vector<uint8_t> Bytes(const std::string& path) {
     return platform::ReadWholeFile(path).value_or(std::vector<uint8_t>{});
+  }
+  // `velmora-tool save dump` against this test's scenario.
+  test::CommandResult Dump(const std::string& path) {
+    const std::string scenario = dir_ / "Scenario.dat";
+    if (!platform::FileExists(scenario)) {
+      EXPECT_TRUE(WriteScenarioImage(context_->Image(), scenario));
+    }
+    return test::RunCommand({test::ToolPath(), "save", "dump", path, "--scenario", scenario});
   }
 
   test::TempDir dir_;
@@ -194,15 +209,102 @@ TEST_F(GameSaveTest, DamagedFilesAreRefusedAndChangeNothing) {
 
   Scramble();
   layers_->ScreenHistory() = {manager_};
+  RecordingBoxes boxes;
+  const auto goodThumbnail = "thumbnail";
+  test::WriteFile(ThumbnailPath(0), goodThumbnail);
   for (const auto& [name, bytes] : cases) {
     test::WriteFile(bad, std::string(bytes.begin(), bytes.end()));
     EXPECT_FALSE(ReadSaveFile(bad.c_str())) << name;
-    EXPECT_FALSE(RequestLoad(bad.c_str())) << name;
+    boxes.boxes.clear();
+    EXPECT_FALSE(LoadGameFromSlot(bad)) << name;
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{std::string("mbyes:") + kSaveBrokenText}) << name;
     ExpectScrambled(name);
+    // A header that cannot be read shows an empty slot.
+    int32_t time[9];
+    std::string title;
+    int32_t type;
+    const bool headerWhole = bytes.size() >= titleEnd && std::equal(file.begin(), file.begin() + 5, bytes.begin()) &&
+                             platform::LoadLe32(&bytes[49]) == titleEnd - 53;
+    EXPECT_EQ(ReadSaveHeader(bad.c_str(), time, title, type), headerWhole) << name;
+    // The tool lists through the same check (one run per kind of damage
+    // and a cut inside each part of the file: a run costs a process).
+    const bool cut = name.starts_with("cut at ");
+    const size_t at = cut ? bytes.size() : 0;
+    if (!cut || at == 0 || at == 4 || at == titleEnd - 1 || at == titleEnd + 2 || at == titleEnd + 20 ||
+        at == file.size() / 2 || at == file.size() - 1) {
+      const auto dump = Dump(bad);
+      EXPECT_EQ(dump.exitCode, 1) << name << "\n" << dump.err;
+      EXPECT_NE(dump.err.find("refused at byte"), std::string::npos) << name;
+    }
   }
   EXPECT_EQ(layers_->ScreenHistory().size(), 1u);
   EXPECT_EQ(Bytes(good), file) << "the other slot is untouched";
+  EXPECT_EQ(Bytes(ThumbnailPath(0)), std::vector<uint8_t>(goodThumbnail, goodThumbnail + 9));
+  EXPECT_EQ(Dump(good).exitCode, 0);
   EXPECT_TRUE(ReadSaveFile(good.c_str()));
+}
+
+TEST_F(GameSaveTest, SaveDumpListsEveryFieldInFileOrder) {
+  Play();
+  const std::string first = SlotPath(0), second = SlotPath(1);
+  ASSERT_TRUE(WriteSaveFile(first.c_str()));
+  ASSERT_TRUE(WriteSaveFile(second.c_str()));
+  const auto dump = Dump(first);
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  // Fields in the order of the file, from the header to the last block.
+  const char* const lines[] = {
+      "magic\tRURUZ\n",
+      "screen\t11\n",
+      "scenario_type\t3\n",
+      "sound.count\t0\n",
+      "story.state.label\tmain@start\n",
+      "story.state.message\t1\n",
+      "story.base_fill\t16711680\n",
+      "story.stage1.camera_zoom\t",
+      "story.stage1.background.scale\t",
+      "story.stage1.chara.time_of_day\t",
+      "story.stage1.chips.count\t0\n",
+      "story.stage2.camera_x\t",
+      "story.stage2.chips.count\t0\n",
+      "story.active_stage\t",
+      "story.speaker\thero\n",
+      "story.text\tsaved text\n",
+      "story.choices.shown\t0\n",
+  };
+  const std::string listing = "\n" + dump.out;
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = listing.find(std::string("\n") + line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << dump.out;
+    at = found + 1;
+  }
+  // The time is one line; two saves of one state differ in nothing else.
+  auto withoutTime = [](const std::string& text) {
+    std::string out;
+    size_t timeLines = 0;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      if (line.rfind("time\t", 0) == 0) {
+        ++timeLines;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 8) << "nine fields: " << line;
+      } else {
+        out += line + "\n";
+      }
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_EQ(timeLines, 1u);
+    return out;
+  };
+  EXPECT_EQ(withoutTime(dump.out), withoutTime(Dump(second).out));
+  EXPECT_EQ(dump.out.find('\r'), std::string::npos);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"save"}, {"save", "dump"}, {"save", "list", first}, {"save", "dump", first, "x"}}) {
+    std::vector<std::string> argv{test::ToolPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(test::RunCommand(argv).exitCode, 2) << args.size();
+  }
 }
 
 TEST_F(GameSaveTest, QuickSaveAndLoad) {
@@ -266,6 +368,100 @@ TEST_F(GameSaveTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
   EXPECT_FALSE(platform::FileExists(GetSaveRoot() + "Save/Save03.sav.tmpAbCdEf"));
   EXPECT_TRUE(platform::FileExists(path));
   CIntervalScreenLayer::SetSaveFileReader(nullptr);
+}
+
+// Where the child writing a save stops (and is killed).
+struct KillPoint {
+  platform::AtomicWriteStep step;
+  size_t bytes;  // for kWrote: bytes in the temporary file
+};
+KillPoint g_killPoint;
+
+void StopAtKillPoint(const std::string& path, platform::AtomicWriteStep step, size_t bytes) {
+  if (path.ends_with(".sav") && step == g_killPoint.step &&
+      (step != platform::AtomicWriteStep::kWrote || bytes == g_killPoint.bytes)) {
+    raise(SIGSTOP);
+  }
+}
+
+TEST_F(GameSaveTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
+  const std::string path = SlotPath(5), probe = SlotPath(6);
+  Scramble();
+  ASSERT_TRUE(WriteSaveFile(path.c_str()));
+  const std::vector<uint8_t> old = Bytes(path);
+  Play();
+  ASSERT_TRUE(WriteSaveFile(probe.c_str()));
+  const std::vector<uint8_t> fresh = Bytes(probe);
+  std::filesystem::remove(probe);
+  // Block starts: header, sound block, story block (interpreter state, then
+  // the two stages each ending with its chips), choices last.
+  const size_t sound = 53 + context_->SceneTitle().size();
+  const size_t story = sound + 4;
+  std::vector<uint8_t> state, stage1;
+  context_->WriteState(state);
+  screen_->Stage(0)->WriteBlock(stage1);
+  const size_t stage = story + state.size() + 4;
+  using Step = platform::AtomicWriteStep;
+  const std::pair<const char*, KillPoint> points[] = {
+      {"before the first byte", {Step::kOpened, 0}},
+      {"inside the magic", {Step::kWrote, 3}},
+      {"inside the title", {Step::kWrote, sound - 2}},
+      {"inside the sound block", {Step::kWrote, sound + 2}},
+      {"inside the interpreter state", {Step::kWrote, story + 6}},
+      {"inside the first stage", {Step::kWrote, stage + 5}},
+      {"inside the first stage's chips", {Step::kWrote, stage + stage1.size() - 2}},
+      {"inside the second stage", {Step::kWrote, stage + stage1.size() + 5}},
+      {"before the last byte", {Step::kWrote, fresh.size() - 1}},
+      {"all written, before the rename", {Step::kSynced, 0}},
+      {"after the rename", {Step::kRenamed, 0}},
+  };
+  // The time fields may differ between the probe and the child's save.
+  auto sameButTime = [](std::vector<uint8_t> a, std::vector<uint8_t> b) {
+    if (a.size() != b.size() || a.size() < 45) return false;
+    std::fill(a.begin() + 9, a.begin() + 45, 0);
+    std::fill(b.begin() + 9, b.begin() + 45, 0);
+    return a == b;
+  };
+  for (const auto& [name, point] : points) {
+    SCOPED_TRACE(name);
+    test::WriteFile(path, std::string(old.begin(), old.end()));
+    g_killPoint = point;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::SetAtomicWriteHook(&StopAtKillPoint);
+      WriteSaveFile(path.c_str());
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status)) << "the save never reached the point";
+    kill(child, SIGKILL);
+    if (WIFSTOPPED(status)) {
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    const std::vector<uint8_t> now = Bytes(path);
+    const bool renamed = point.step == Step::kRenamed;
+    if (renamed) {
+      EXPECT_TRUE(sameButTime(now, fresh)) << "the new file, whole";
+    } else {
+      EXPECT_EQ(now, old) << "the old file, whole";
+    }
+    // What the kill left beside the slot is never a slot, and goes at the
+    // next start.
+    size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(GetSaveRoot() + "Save"))
+      left += entry.path().filename().string().find(".tmp") != std::string::npos;
+    EXPECT_EQ(left, renamed ? 0u : 1u);
+    InstallGameSave();
+    CIntervalScreenLayer::SetSaveFileReader(nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(GetSaveRoot() + "Save"))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(Bytes(path), now);
+  }
 }
 
 }  // namespace

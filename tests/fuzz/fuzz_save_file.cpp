@@ -1,6 +1,7 @@
 // Fuzzes the save slot reader: any bytes as a slot file, read for display
-// and then loaded into a story screen without a device. A file the check
-// passes must load; one it refuses must leave the screen as it was.
+// listed field by field as the tool does, and then loaded into a story
+// screen without a device. Listing must not change the verdict; a file the
+// check passes must load; one it refuses must leave the screen as it was.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,9 +14,24 @@
 #include "base/AppContext.h"
 #include "layer/FillLayer.h"
 #include "layer/LayerManager.h"
+#include "platform/ByteOrder.h"
 #include "scenario/ScenarioHost.h"
 
 namespace {
+
+// Counts the fields, touching every name and value as a listing would.
+class CountingSink : public velmora::platform::FieldSink {
+ public:
+  size_t bytes = 0;
+
+ protected:
+  void OnNumber(const std::string& name, int64_t) override { bytes += name.size() + 8; }
+  void OnNumbers(const std::string& name, std::span<const int32_t> values) override {
+    bytes += name.size() + 4 * values.size();
+  }
+  void OnReal(const std::string& name, double) override { bytes += name.size() + 8; }
+  void OnText(const std::string& name, std::string_view text) override { bytes += name.size() + text.size(); }
+};
 
 class QuietDialogs : public velmora::IScenarioDialogs {
  public:
@@ -54,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velmora::ReadSaveHeader(tree.path.c_str(), time, title, type);
   velmora::CAdvScreen* screen = tree.manager->Screen();
   velmora::SaveHeader header;
-  const bool passes = velmora::CheckSaveData({data, size}, *screen, header, nullptr);
+  CountingSink sink;
+  const bool passes = velmora::CheckSaveData({data, size}, *screen, header, nullptr, &sink);
+  if (passes != velmora::CheckSaveData({data, size}, *screen, header, nullptr)) __builtin_trap();
   const uint32_t colour = screen->BaseFill()->GetColour();
   const bool loaded = velmora::ReadSaveFile(tree.path.c_str());
   if (loaded != passes) __builtin_trap();
