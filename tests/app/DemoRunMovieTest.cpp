@@ -49,6 +49,11 @@ struct MovieMode {
   int resumeAfterMs;  // the story goes on (its sound effect starts) this long after the click
 };
 
+// The built game, or for window mode one with bNonMovieTexture=1.
+std::string GameFor(const test::TempDir& dir, const MovieMode& mode) {
+  return mode.window ? DemoGameWithSettings(dir, "[DXConfig]\nbNonMovieTexture=1\n") : DemoGame();
+}
+
 // Texture mode: &MOVIE at 500 ms, the 500 ms transition to the movie
 // screen, the movie; the click ends it with the 500 ms transition back.
 // Window mode: the movie window plays at once and hands back at once.
@@ -66,7 +71,7 @@ TEST(DemoRunTest, MoviePlaysInTextureAndWindowMode) {
   for (const MovieMode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     test::TempDir dir;
-    const std::string game = mode.window ? DemoGameWithSettings(dir, "[DXConfig]\nbNonMovieTexture=1\n") : DemoGame();
+    const std::string game = GameFor(dir, mode);
     const int white = mode.movieStartMs + 1000;
     const std::string script = "0 move 512 200\n" + std::to_string(mode.clickMs) + " click left\n";
     std::vector<std::string> args = Snapshots({{mode.movieStartMs - 100, "before"},
@@ -107,7 +112,7 @@ TEST(DemoRunTest, RunEndingMidMovieExitsCleanly) {
   for (const MovieMode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     test::TempDir dir;
-    const std::string game = mode.window ? DemoGameWithSettings(dir, "[DXConfig]\nbNonMovieTexture=1\n") : DemoGame();
+    const std::string game = GameFor(dir, mode);
     auto r = PlayDemo(dir, "0 move 512 200\n", mode.movieStartMs + 300, {}, kMovieLabel, "1", game);
     EXPECT_EQ(r.exitCode, 0) << r.err;
   }
