@@ -7,7 +7,9 @@
 #include "adv/AdvScreen.h"
 #include "adv/ScreenTransition.h"
 #include "base/AppContext.h"
+#include "base/StartupSettings.h"
 #include "layer/LayerManager.h"
+#include "movie/MovieWindow.h"
 #include "scenario/AdvMessage.h"
 #include "sound/SoundLayer.h"
 
@@ -71,9 +73,10 @@ int CAdvScreen_Manager::OnVisibleChanged(bool visible) {
   return 0;
 }
 
-// The movie screen plays the file and sends ADVCMD_MOVIE_END when it is
-// over. While it is still a plain placeholder the movie counts as over at
-// once, so the story does not wait for it forever.
+// The movie screen plays the file, or with movie textures switched off the
+// main window's movie window; either sends ADVCMD_MOVIE_END when it is over.
+// Without either the movie counts as over at once, so the story does not
+// wait for it forever.
 void CAdvScreen_Manager::StartMovie(const char* name) {
   char path[512];
   std::snprintf(path, sizeof path, kMovieFormat, name ? name : "");
@@ -82,6 +85,8 @@ void CAdvScreen_Manager::StartMovie(const char* name) {
   if (sound) {
     for (int channel = 0; channel < 4; ++channel) sound->StopChannel(channel, true);
   }
+  const StartupSettings* settings = AppContext().startupSettings;
+  if (settings && settings->bNonMovieTexture && PostMovieWindowPlay(path)) return;
   CScreenLayer* movie = manager ? manager->FindScreen(kIdMovieScreen) : nullptr;
   if (movie && typeid(*movie) != typeid(CScreenLayer)) {
     movie->SendMessage(kMovieMsgStart, reinterpret_cast<LayerParam>(this), reinterpret_cast<LayerParam>(path));

@@ -21,6 +21,8 @@ class CAppLayerHost final : public ILayerHost {
   void ResumeFrameThread() override { frameThread_.ResumeFrameThread(); }
   int RunModalLoop(CFrameLayer* modal) override { return frameThread_.RunModalLoop(modal); }
   void EndModalLoop() override { frameThread_.EndModalLoop(); }
+  bool IsMovieWindowPlaying() const override { return wnd_.IsMoviePlaying(); }
+  void AwaitWindowPause() override { frameThread_.AwaitPause(); }
   void SetCursorPos(int logicalX, int logicalY) override;
   bool IsKeyHeld(int virtualKey) const override;
   // A platform message box on the main window (the texts are Shift-JIS).

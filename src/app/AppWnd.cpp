@@ -82,6 +82,8 @@ intptr_t CAppWnd::LogicalPoint(intptr_t clientPoint) const {
 }
 
 bool CAppWnd::DispatchInput(const WindowMessage& msg) {
+  // A movie in the movie window takes the input through the window thread.
+  if (movieWnd_.IsPlaying()) return false;
   const intptr_t w = static_cast<intptr_t>(msg.wParam);
   switch (msg.message) {
     case WM_KEYDOWN:
@@ -120,6 +122,7 @@ bool CAppWnd::TranslateAccelerator(const WindowMessage& msg) {
 }
 
 intptr_t CAppWnd::WindowProc(const WindowMessage& msg) {
+  if (movieWnd_.WindowProc(msg)) return 0;
   if (DispatchInput(msg)) return msg.message == WM_MOUSEWHEEL || msg.message >= WM_XBUTTONDOWN ? 1 : 0;
   switch (msg.message) {
     case WM_DESTROY:
@@ -209,7 +212,7 @@ void CAppWnd::OnCommand(uint32_t id) {
 
 void CAppWnd::OnClose() {
   if (destroyed_) return;
-  if (services_.isMoviePlaying && services_.isMoviePlaying()) return;
+  if (IsMoviePlaying()) return;
   if (services_.playSystemVoice) services_.playSystemVoice("sys_gameendq");
   int answer = 0;
   if (services_.askExit) {
@@ -272,6 +275,14 @@ namespace {
 constexpr uint32_t kIdleWaitMs = 100;
 }  // namespace
 
+uint32_t CAppWnd::Idle(uint32_t longestWaitMs) {
+  if (!movieWnd_.IsPlaying()) return longestWaitMs;
+  auto step = [this] { movieWnd_.Step(); };
+  if (frameThread_ && frameThread_->StepWhilePaused(step)) return 0;
+  if (!frameThread_) step();
+  return 1;
+}
+
 int RunMessageLoop(CAppWnd& wnd) {
   platform::Window& window = wnd.Window();
   for (;;) {
@@ -279,7 +290,7 @@ int RunMessageLoop(CAppWnd& wnd) {
     if (!window.PeekMessage(msg, false)) {
       // Nothing to do: wait for the next message rather than look again
       // every millisecond (the window wakes up for anything posted).
-      window.WaitForMessage(kIdleWaitMs);
+      if (const uint32_t wait = wnd.Idle(kIdleWaitMs)) window.WaitForMessage(wait);
       continue;
     }
     window.PeekMessage(msg, true);

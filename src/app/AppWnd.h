@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/MovieWnd.h"
 #include "platform/Window.h"
 
 namespace velmora {
@@ -86,7 +87,10 @@ class CAppWnd {
   void SetServices(const AppWndServices& services) { services_ = services; }
   AppWndServices& Services() { return services_; }
   // The frame thread to pause (null before it exists and after shutdown).
-  void SetFrameThread(CFrameThread* frameThread) { frameThread_ = frameThread; }
+  void SetFrameThread(CFrameThread* frameThread) {
+    frameThread_ = frameThread;
+    movieWnd_.SetFrameThread(frameThread);
+  }
 
   platform::Window& Window() { return window_; }
 
@@ -109,6 +113,16 @@ class CAppWnd {
   // True once the window was destroyed (kMsgDestroyWindow).
   bool IsDestroyed() const { return destroyed_; }
 
+  // The movie window; a movie plays in it (any thread).
+  CMovieWnd& MovieWindow() { return movieWnd_; }
+  bool IsMoviePlaying() const {
+    return movieWnd_.IsPlaying() || (services_.isMoviePlaying && services_.isMoviePlaying());
+  }
+  // The message loop found nothing to do: returns how long it may wait for
+  // the next message. While the movie window plays, it steps it (and on the
+  // manual clock the clock with it) and returns 0 or 1.
+  uint32_t Idle(uint32_t longestWaitMs);
+
  private:
   void OnCommand(uint32_t id);
   void OnClose();
@@ -121,6 +135,7 @@ class CAppWnd {
   intptr_t LogicalPoint(intptr_t clientPoint) const;
 
   platform::Window& window_;
+  CMovieWnd movieWnd_{window_};
   AppWndServices services_;
   CFrameThread* frameThread_ = nullptr;
   bool menuLoop_ = false;

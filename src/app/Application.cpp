@@ -340,7 +340,10 @@ void CApplication::PrepareSaveRoot() {
                     "Velmora");
 }
 
-void CApplication::ReadSettings() { settings_ = ReadStartupSettings(); }
+void CApplication::ReadSettings() {
+  settings_ = ReadStartupSettings();
+  AppContext().startupSettings = &settings_;
+}
 
 void CApplication::ShowMainWindow() {
   window_->SetTitle("Velmora");
@@ -578,6 +581,7 @@ void CApplication::DeleteSoundDevice() {
 }
 
 void CApplication::DeleteSystemObject() {
+  AppContext().startupSettings = nullptr;
   AppContext().system = nullptr;
   system_.reset();
 }
@@ -596,6 +600,7 @@ void CApplication::Shutdown() {
   CloseAdvTrace();
   // A movie still playing stops here, while its sound and graphics devices
   // still exist.
+  if (wnd_) wnd_->MovieWindow().Close();
   CloseOpenMoviePlayers();
   DeleteScriptContext();
   DeleteLayerManager();

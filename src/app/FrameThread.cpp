@@ -51,13 +51,14 @@ void CFrameThread::WorkerMain() {
 
 void CFrameThread::WaitUntilRunAllowed() {
   std::unique_lock lock(parkMutex_);
-  if (!runAllowed_) {
+  if (!runAllowed_ || awaitPause_) {
     // What this thread uses (a graphics context) is handed over before the
     // pausing thread learns that it is parked.
     platform::HandOffThread();
     parked_ = true;
     parkChanged_.notify_all();
-    parkChanged_.wait(lock, [this] { return runAllowed_ || (destroying_.load() && stopRequest_.load()); });
+    parkChanged_.wait(lock,
+                      [this] { return (runAllowed_ && !awaitPause_) || (destroying_.load() && stopRequest_.load()); });
   }
   parked_ = false;
 }
@@ -166,7 +167,10 @@ void CFrameThread::PauseFrameThread() {
   {
     std::lock_guard lock(pauseMutex_);
     ++pauseCount_;
-    if (pauseCount_ > 1 || paused_.load()) return;
+    if (pauseCount_ > 1 || paused_.load()) {
+      EndAwaitPause();
+      return;
+    }
   }
   AllowRun(false);
   if (!options_.noThread) {
@@ -174,6 +178,7 @@ void CFrameThread::PauseFrameThread() {
     std::unique_lock lock(parkMutex_);
     parkChanged_.wait(lock, [this] { return parked_; });
   }
+  EndAwaitPause();
   paused_ = true;
   // Until the resume, this thread may use what the frame thread uses.
   platform::EnterThreadHold();
@@ -197,6 +202,28 @@ void CFrameThread::ResumeFrameThread() {
   platform::HandOffThread();
   AllowRun(true);
   paused_ = false;
+}
+
+void CFrameThread::AwaitPause() {
+  std::lock_guard lock(parkMutex_);
+  awaitPause_ = true;
+}
+
+// The pause the worker waited for has come.
+void CFrameThread::EndAwaitPause() {
+  std::lock_guard lock(parkMutex_);
+  awaitPause_ = false;
+}
+
+bool CFrameThread::StepWhilePaused(const std::function<void()>& work) {
+  const uint32_t now = GetTimeMs();
+  client_.BeginIteration(now);
+  work();
+  client_.EndIteration(now);
+  if (!options_.manualClock) return false;
+  options_.manualClock->Advance(1);
+  if (options_.afterClockStep) options_.afterClockStep();
+  return true;
 }
 
 int CFrameThread::RunModalLoop(CFrameLayer* modal) {

@@ -68,6 +68,17 @@ class CFrameThread {
   bool IsInModalLoop() const { return inModal_.load(); }
   bool IsWindowThread() const { return std::this_thread::get_id() == windowThread_; }
   bool IsPaused() const { return paused_.load(); }
+  // Frame thread: it goes no further than the end of this iteration until
+  // the window thread pauses it, because it has just posted the window
+  // thread work that does (a run on the manual clock must not move on
+  // meanwhile, or it would not repeat).
+  void AwaitPause();
+  // Window thread, while it holds the worker paused for the movie window:
+  // one iteration of what must go on without the layers, the client's
+  // begin (scripted input) and end (pictures due, the end of a timed run)
+  // around `work`, then on the manual clock its step. False on the real
+  // clock, where the caller waits instead.
+  bool StepWhilePaused(const std::function<void()>& work);
 
   // One iteration of the worker loop with the loop-local pacing state; the
   // frame-rate window and render count live in `pacing`. Returns false when
@@ -95,6 +106,7 @@ class CFrameThread {
   void WaitUntilRunAllowed();
   void AllowRun(bool allowed);
   bool IsRunAllowed();
+  void EndAwaitPause();
 
   IFrameClient& client_;
   platform::Window& window_;
@@ -111,6 +123,7 @@ class CFrameThread {
   std::condition_variable parkChanged_;
   bool runAllowed_ = false;
   bool parked_ = true;
+  bool awaitPause_ = false;
   std::atomic<bool> stopRequest_{false};
   std::atomic<bool> destroying_{false};
   std::atomic<int> frameRate_{60};

@@ -31,6 +31,7 @@ class CGraphicsDevice;
 class CSoundDevice;
 class CSoundInstance;
 class CTextureCache;
+struct StartupSettings;
 class CLayerManager;
 class CScenarioContext;
 class ILayerHost;
@@ -40,8 +41,9 @@ class IScenarioDialogs;
 
 struct CAppContext {
   // In start-up order.
-  platform::Window* window = nullptr;  // the main window: key tests, cursor placement, the menu loop
-  CAppSystem* system = nullptr;        // fonts, the start-up flag, the random generator
+  platform::Window* window = nullptr;                // the main window: key tests, cursor placement, the menu loop
+  CAppSystem* system = nullptr;                      // fonts, the start-up flag, the random generator
+  const StartupSettings* startupSettings = nullptr;  // DXConfig.ini
   CGraphicsDevice* graphicsDevice = nullptr;
   CSoundDevice* soundDevice = nullptr;  // the output every sound instance makes its buffers on
   CNameMap<CSoundInstance>* soundInstances = nullptr;

@@ -36,6 +36,9 @@ class ILayerHost {
   // True while a movie plays in the movie window; queued layer messages are
   // then dropped instead of delivered.
   virtual bool IsMovieWindowPlaying() const { return false; }
+  // Frame thread: it has posted the window thread work that pauses it (a
+  // movie for the movie window) and goes no further until that pause comes.
+  virtual void AwaitWindowPause() {}
 
   // Moves the system cursor to a point of the logical 1024x576 screen
   // (keyboard navigation of screens). Called on the frame thread.

@@ -155,6 +155,16 @@ void CSoundInstance::SetLoopPoints(uint32_t start, uint32_t end) {
   loopEnd_ = end;
 }
 
+bool CSoundInstance::PauseBuffer() {
+  if (!IsBufferPlaying()) return false;
+  buffer_->Stop();
+  return true;
+}
+
+void CSoundInstance::ResumeBuffer() {
+  if (buffer_ && playing_) buffer_->Play(streamThread_ != nullptr || loop_);
+}
+
 void CSoundInstance::EndStreaming() {
   if (!IsBufferPlaying() || IsBufferLost()) return;
   SetVolume(-10000);
@@ -181,6 +191,30 @@ void DestroySoundInstanceRegistry() {
     instance->registered_ = false;
     instance->refCount_ = 1;
     instance->Release();
+  }
+}
+
+namespace {
+// Registry keys of the instances PauseSoundInstances stopped: an instance
+// released meanwhile is simply not found again.
+std::vector<std::string> g_paused;
+}  // namespace
+
+void PauseSoundInstances() {
+  CNameMap<CSoundInstance>* registry = AppContext().soundInstances;
+  if (!registry) return;
+  registry->ForEach([](std::string_view key, CSoundInstance* instance) {
+    if (instance && instance->PauseBuffer()) g_paused.emplace_back(key);
+  });
+}
+
+void ResumeSoundInstances() {
+  CNameMap<CSoundInstance>* registry = AppContext().soundInstances;
+  std::vector<std::string> paused;
+  paused.swap(g_paused);
+  if (!registry) return;
+  for (const std::string& key : paused) {
+    if (CSoundInstance* instance = registry->Find(std::string_view(key))) instance->ResumeBuffer();
   }
 }
 

@@ -60,6 +60,11 @@ class CSoundInstance {
   // Loop points in sample frames; loop end 0 means the end of the file.
   void SetLoopPoints(uint32_t start, uint32_t end);
 
+  // Stops the buffer where it plays (true when it played); ResumeBuffer
+  // starts it again from there.
+  bool PauseBuffer();
+  void ResumeBuffer();
+
   int Volume() const { return volume_; }
   bool IsPlaying() const { return playing_; }
   // The buffer's own state: it plays (or was lost).
@@ -107,5 +112,12 @@ class CSoundInstance {
 // in it.
 void CreateSoundInstanceRegistry();
 void DestroySoundInstanceRegistry();
+
+// The movie window holds every sound while its movie plays: the buffers that
+// play stop where they are and start again from there afterwards. Our mixer
+// never loses a buffer, so this stands for releasing and re-making them.
+// Window thread, frame thread paused.
+void PauseSoundInstances();
+void ResumeSoundInstances();
 
 }  // namespace velmora

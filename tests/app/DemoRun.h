@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,13 +71,13 @@ inline bool DemoGameBuilt() {
 // script in dir/input.txt, every path relative to dir.
 inline test::CommandResult PlayDemo(const test::TempDir& dir, const std::string& script, int runMs,
                                     const std::vector<std::string>& more, const char* label = kSceneLabel,
-                                    const char* seed = "1") {
+                                    const char* seed = "1", const std::string& game = DemoGame()) {
   mkdir((dir / "run").c_str(), 0700);
   test::WriteFile(dir / "input.txt", script);
   std::vector<std::string> argv = {"/usr/bin/env",
                                    "XDG_RUNTIME_DIR=" + dir / "run",
                                    "XDG_DATA_HOME=" + dir / "data",
-                                   DemoGame() + "/velmora",
+                                   game + "/velmora",
                                    "--headless",
                                    "--manual-clock",
                                    "--seed",
@@ -88,6 +90,29 @@ inline test::CommandResult PlayDemo(const test::TempDir& dir, const std::string&
                                    "input.txt"};
   argv.insert(argv.end(), more.begin(), more.end());
   return test::RunCommand(argv, dir.path());
+}
+
+// The demo game in dir/game with its own DXConfig.ini: the program (found
+// beside itself) linked or copied there, every other entry a link to the
+// built game's.
+inline std::string DemoGameWithSettings(const test::TempDir& dir, const std::string& ini) {
+  const std::string game = dir / "game";
+  mkdir(game.c_str(), 0700);
+  for (const auto& entry : std::filesystem::directory_iterator(DemoGame())) {
+    const std::string name = entry.path().filename().string();
+    const std::string from = DemoGame() + "/" + name;
+    const std::string to = game + "/" + name;
+    if (name == "velmora") {
+      if (link(from.c_str(), to.c_str()) != 0) {
+        test::WriteFile(to, test::ReadFile(from));
+        chmod(to.c_str(), 0700);
+      }
+    } else if (name != "DXConfig.ini") {
+      EXPECT_EQ(symlink(from.c_str(), to.c_str()), 0) << to;
+    }
+  }
+  test::WriteFile(game + "/DXConfig.ini", ini);
+  return game;
 }
 
 // Snapshot arguments for every (ms, name) pair: the picture goes to dir/name.png.
