@@ -5,9 +5,9 @@
 // BM_ConfigRefresh: the open screen's full refresh (message 128 to every
 // frame, as a tab switch sends it) and one draw.
 // BM_ConfigDraw: drawing the open screen once. Opening should take at most
-// twice a draw. Opening also loads the pictures again that hiding the
-// screen released (the screens' picture lifecycle); the refresh alone is the
-// screen's own share.
+// twice a draw. The pictures that hiding the screen let go stay idle in the
+// texture cache, so opening decodes none of them again (it did, at four to
+// five times a draw); the refresh alone is the screen's own share.
 // Run in a game folder (build/demo after demo/build.sh) for the real layout
 // and pictures; elsewhere the screen has no controls:
 //   cd build/demo && ../release/bench/bench_screens_config

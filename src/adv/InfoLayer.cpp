@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adv/WindowMode.h"
 #include "base/AppContext.h"
 #include "base/AppSystem.h"
 #include "base/MersenneTwister.h"
@@ -35,7 +36,11 @@ CInfoLayer::CInfoLayer(CFrameLayer* parent, int /*id*/) : CScreenLayer(parent, k
   SetCharacterTables(settings_);
   LoadSystemVoices(kSystemVoiceTable);
   settings_.RestoreDefaults();  // nothing to re-apply yet
-  if (LoadSettings(ConfigPath(), settings_)) ClampLoadedSettings();
+  if (!LoadSettings(ConfigPath(), settings_)) return;
+  ClampLoadedSettings();
+  // A file of full screen puts the window there; the window thread
+  // switches once its message loop runs.
+  if (settings_.fullScreen == 1) RequestWindowMode(true);
 }
 
 CInfoLayer::~CInfoLayer() { Save(); }

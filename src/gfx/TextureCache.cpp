@@ -34,6 +34,7 @@ CTextureCache::CTextureCache(CGraphicsDevice* device, IPictureSource* source)
 CTextureCache::~CTextureCache() {
   if (device_) device_->RemoveResetListener(this);
   reuse_.clear();
+  idle_.clear();
   map_.Clear();
 }
 
@@ -55,8 +56,33 @@ void CTextureCache::TakeFromReuseList(CTextureEntry* entry) {
   reuseBytes_ -= static_cast<uint64_t>(entry->memorySize);
 }
 
+void CTextureCache::TakeFromIdleList(CTextureEntry* entry) {
+  if (!entry->idle) return;
+  entry->idle = false;
+  auto it = std::find(idle_.begin(), idle_.end(), entry);
+  if (it == idle_.end()) return;
+  idle_.erase(it);
+  idleBytes_ -= static_cast<uint64_t>(entry->memorySize);
+}
+
+void CTextureCache::TrimToBudget() {
+  const uint64_t budget = device_->GetTextureBudget();
+  while (reuseBytes_ + idleBytes_ > budget && !idle_.empty()) {
+    CTextureEntry* oldest = idle_.front();
+    TakeFromIdleList(oldest);
+    oldest->ReleaseDeviceObjects();
+  }
+  while (reuseBytes_ > budget && !reuse_.empty()) {
+    CTextureEntry* oldest = reuse_.front();
+    reuse_.erase(reuse_.begin());
+    reuseBytes_ -= static_cast<uint64_t>(oldest->memorySize);
+    Destroy(oldest);
+  }
+}
+
 void CTextureCache::Destroy(CTextureEntry* entry) {
   TakeFromReuseList(entry);
+  TakeFromIdleList(entry);
   if (!entry->key.empty() && map_.Find(entry->key) == entry) {
     map_.Remove(entry->key);  // the map owns its entries
   } else {
@@ -66,7 +92,7 @@ void CTextureCache::Destroy(CTextureEntry* entry) {
 
 CTextureEntry* CTextureCache::TakeAgain(CTextureEntry* found) {
   if (found->refCount <= 0) TakeFromReuseList(found);
-  if (!found->HasDeviceObjects()) RestoreEntry(found);
+  if (!found->HasDeviceObjects() || found->idle) RestoreEntry(found);
   ++found->refCount;
   return found;
 }
@@ -138,14 +164,10 @@ void CTextureCache::Release(CTextureEntry* entry) {
     Destroy(entry);
     return;
   }
+  TakeFromIdleList(entry);  // the reuse list holds it now
   reuse_.push_back(entry);
   reuseBytes_ += static_cast<uint64_t>(entry->memorySize);
-  while (reuseBytes_ > device_->GetTextureBudget() && !reuse_.empty()) {
-    CTextureEntry* oldest = reuse_.front();
-    reuse_.erase(reuse_.begin());
-    reuseBytes_ -= static_cast<uint64_t>(oldest->memorySize);
-    Destroy(oldest);
-  }
+  TrimToBudget();
 }
 
 void CTextureCache::Forget(const char* path) {
@@ -156,11 +178,26 @@ void CTextureCache::Forget(const char* path) {
 }
 
 void CTextureCache::DropEntry(CTextureEntry* entry) {
-  if (entry) entry->ReleaseDeviceObjects();
+  if (!entry || entry->idle || !entry->HasDeviceObjects()) return;
+  if (device_->Options().bNoVRamCache || entry->kind == kEntryRenderTarget) {
+    entry->ReleaseDeviceObjects();
+    return;
+  }
+  entry->idle = true;
+  idle_.push_back(entry);
+  idleBytes_ += static_cast<uint64_t>(entry->memorySize);
+  TrimToBudget();
 }
 
 void CTextureCache::DropDeviceObjects() {
   thread_.Check("the texture cache");
+  // Idle textures are not restored: their layers rebuild them when shown.
+  for (CTextureEntry* entry : idle_) {
+    entry->idle = false;
+    entry->ReleaseDeviceObjects();
+  }
+  idle_.clear();
+  idleBytes_ = 0;
   map_.ForEach([](std::string_view, CTextureEntry* e) {
     if (!e->HasDeviceObjects()) return;
     e->ReleaseDeviceObjects();
@@ -179,6 +216,7 @@ void CTextureCache::RestoreDeviceObjects() {
 
 bool CTextureCache::RestoreEntry(CTextureEntry* entry) {
   if (!entry) return false;
+  TakeFromIdleList(entry);
   if (entry->HasDeviceObjects()) return true;
   bool ok = false;
   switch (entry->kind) {

@@ -6,9 +6,15 @@
 //   exceed the device's texture budget, so screens that come and go do not
 //   decode again; with bNoVRamCache it is destroyed at once. Render targets
 //   are destroyed at their last release.
+// - DropEntry (a layer's screen was hidden) only marks the entry idle: its
+//   textures stay, counted with the reuse list's bytes, until the budget
+//   needs them (oldest idle first, before any reuse-list entry) or a
+//   device reset; RestoreEntry of an idle entry that kept them is free.
+//   With bNoVRamCache they go at once.
 // - Around a device reset the cache drops every texture and rebuilds each
 //   entry from its source (file, text or size); it registers itself with
-//   the graphics device for that.
+//   the graphics device for that. Idle entries lose theirs and are not
+//   rebuilt: their layers rebuild them when shown.
 // - Keys: images "path" or "path$filter"; texts and render targets a key
 //   chosen by the caller. Lookups compare keys without regard to ASCII case
 //   (within the bucket of the key's byte sum).
@@ -67,6 +73,8 @@ class CTextureCache : public IDeviceResetListener {
   size_t EntryCount() const { return map_.Count(); }
   size_t ReuseCount() const { return reuse_.size(); }
   uint64_t ReuseBytes() const { return reuseBytes_; }
+  size_t IdleCount() const { return idle_.size(); }
+  uint64_t IdleBytes() const { return idleBytes_; }
   // Pictures decoded or texts rendered so far (for tests and reports).
   int LoadCount() const { return loads_; }
 
@@ -81,6 +89,11 @@ class CTextureCache : public IDeviceResetListener {
   bool MakeRenderTarget(CTextureEntry* entry);
   bool BuildTiles(CTextureEntry* entry, const BitmapInfoHeader* picture, bool mask);
   void TakeFromReuseList(CTextureEntry* entry);
+  // An idle entry in use again (it keeps its textures).
+  void TakeFromIdleList(CTextureEntry* entry);
+  // Drops idle textures, then reuse-list entries, oldest first, until both
+  // lists' bytes fit the device's texture budget.
+  void TrimToBudget();
   // A cached entry handed out once more (back from the reuse list, its
   // device objects restored if they were dropped).
   CTextureEntry* TakeAgain(CTextureEntry* found);
@@ -94,6 +107,8 @@ class CTextureCache : public IDeviceResetListener {
   CNameMap<CTextureEntry> map_;
   std::vector<CTextureEntry*> reuse_;  // count 0, oldest first
   uint64_t reuseBytes_ = 0;
+  std::vector<CTextureEntry*> idle_;  // idle with textures, oldest first
+  uint64_t idleBytes_ = 0;
   int loads_ = 0;
   platform::ThreadAffinity thread_;
 };

@@ -48,6 +48,10 @@ struct CTextureEntry {
   float uScale = 0, vScale = 0;
   float halfTexelU = 0, halfTexelV = 0;
   bool needsRestore = false;
+  // The layers let the textures go (their screen was hidden); the cache
+  // keeps them while its budget allows, so showing the screen again does
+  // not decode the picture again.
+  bool idle = false;
 
   bool HasDeviceObjects() const { return texture != nullptr || !tiles.empty(); }
   // The render-target surface (null unless a render target with objects).

@@ -241,7 +241,7 @@ class CacheImage final : public LayerImage {
   const std::string& Name() const override { return name_; }
   int Width() const override { return entry_->imageWidth; }
   int Height() const override { return entry_->imageHeight; }
-  bool IsLoaded() const override { return entry_->HasDeviceObjects(); }
+  bool IsLoaded() const override { return entry_->HasDeviceObjects() && !entry_->idle; }
   void ReloadTextures() override { cache_->RestoreEntry(entry_); }
   void ReleaseTextures() override { cache_->DropEntry(entry_); }
   const std::vector<ImageTile>& Tiles() const override {

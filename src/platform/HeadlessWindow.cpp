@@ -211,6 +211,8 @@ std::vector<WindowMessage> HeadlessWindow::Apply(const HeadlessInputEvent& e) {
 }
 
 bool HeadlessWindow::SetFullScreen(bool on, const WindowRect& picture) {
+  // Nothing to see without a screen: the line tells a run's mode changes.
+  if (on != fullScreen_.load()) LogInfo("display: %s", on ? "full screen" : "window");
   fullScreen_ = on;
   SetClientAreaState(on ? picture : WindowRect{0, 0, kScreenWidth, kScreenHeight});
   return true;

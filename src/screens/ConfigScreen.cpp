@@ -4,6 +4,7 @@
 
 #include "adv/InfoLayer.h"
 #include "adv/ScreenTransition.h"
+#include "adv/WindowMode.h"
 #include "base/AppContext.h"
 #include "layer/LayerManager.h"
 #include "layer/MsgboxLayer.h"
@@ -23,8 +24,6 @@ namespace velmora {
 
 namespace {
 
-// The main window's menu command that toggles full screen.
-constexpr uintptr_t kMenuToggleFullScreen = 40003;
 // "タイトルに戻ってよろしいですか？"
 constexpr const char* kBackToTitleQuestion =
     "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xC9\x96\xDF\x82\xC1\x82\xC4\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7"
@@ -97,8 +96,7 @@ void Velmora_ConfigScreen::SwitchTab(int tab) {
 void Velmora_ConfigScreen::RestoreDefaults() {
   if (CInfoLayer* info = Info()) info->RestoreDefaults();
   RefreshFrames();
-  platform::Window* window = AppContext().window;
-  if (window && window->IsFullScreen()) window->PostMessage(platform::WM_COMMAND, kMenuToggleFullScreen, 0);
+  RequestWindowMode(false);
 }
 
 bool Velmora_ConfigScreen::Close() {

@@ -2,18 +2,13 @@
 
 #include "adv/InfoLayer.h"
 #include "adv/MessageFrame.h"
-#include "base/AppContext.h"
+#include "adv/WindowMode.h"
 #include "layer/ScrollBarLayer.h"
-#include "platform/Window.h"
-#include "platform/WindowMessages.h"
 #include "res/CsvTable.h"
 
 namespace velmora {
 
 namespace {
-
-// The main window's menu command that toggles full screen.
-constexpr uintptr_t kMenuToggleFullScreen = 40003;
 
 const Velmora_Config_SystemFrame::Option kOptions[] = {
     {&ConfigSettings::fullScreen, 0, 1},  {&ConfigSettings::voiceCut, 1, 0},
@@ -75,9 +70,7 @@ void Velmora_Config_SystemFrame::OnClick(int button) {
   s->*o.field = value;
   ShowOption(pair);
   if (o.field == &ConfigSettings::fullScreen) {
-    platform::Window* window = AppContext().window;
-    if (window && window->IsFullScreen() != (value != 0))
-      window->PostMessage(platform::WM_COMMAND, kMenuToggleFullScreen, 0);
+    RequestWindowMode(value != 0);
   } else if (o.field == &ConfigSettings::nameColours) {
     CFrameLayer* root = this;
     while (root->GetParent()) root = root->GetParent();

@@ -13,6 +13,7 @@
 #include "base/AppContext.h"
 #include "base/AppSystem.h"
 #include "layer/FrameLayer.h"
+#include "platform/HeadlessWindow.h"
 #include "res/PakWriter.h"
 #include "scenario/GameData.h"
 #include "sound/SoundFixture.h"
@@ -209,6 +210,38 @@ TEST_F(InfoLayerTest, RestoreDefaultsBroadcastsTheFontFaceSoColoursApplyAtOnce) 
   ASSERT_EQ(listener->faces.size(), 1u);
   EXPECT_EQ(listener->faces[0], ConfigSettings::DefaultFontFace());
   EXPECT_EQ(info->Settings().textColours[0].colour, kCast[0].textColour);
+}
+
+// A file with full screen asks the main window for it once; a window that
+// is full screen already, or a file without it, gets no command.
+TEST_F(InfoLayerTest, AFileWithFullScreenSwitchesTheWindowWhenItDiffers) {
+  struct Case {
+    int32_t fullScreen;
+    bool windowFull;
+    bool command;
+  };
+  const Case cases[] = {{1, false, true}, {1, true, false}, {0, false, false}, {0, true, false}};
+  for (const Case& c : cases) {
+    ConfigSettings s = DefaultSettings();
+    s.fullScreen = c.fullScreen;
+    ASSERT_TRUE(SaveSettings(ConfigFile(), s));
+    platform::HeadlessWindow window;
+    if (c.windowFull) window.SetFullScreen(true, {0, 0, 1024, 576});
+    AppContext().window = &window;
+    {
+      CInfoLayer info(nullptr);
+      EXPECT_EQ(info.Settings().fullScreen, c.fullScreen);
+    }
+    AppContext().window = nullptr;
+    platform::WindowMessage m;
+    const bool posted = window.PeekMessage(m, true);
+    EXPECT_EQ(posted, c.command) << c.fullScreen << " " << c.windowFull;
+    if (posted) {
+      EXPECT_EQ(m.message, platform::WM_COMMAND);
+      EXPECT_EQ(m.wParam, 40003u);
+      EXPECT_FALSE(window.PeekMessage(m, true)) << "more than one command";
+    }
+  }
 }
 
 TEST_F(InfoLayerTest, RecordingTheLastSaveSlotWritesConfigDatAtOnce) {

@@ -301,6 +301,55 @@ TEST_F(TextureCacheTest, RestoreAfterADeviceLossDrawsTheSamePicture) {
   cache->Release(text);
 }
 
+// Textures a layer lets go stay while the budget allows: taking them back
+// decodes nothing. Past the budget the oldest idle textures go first; a
+// device reset drops idle textures for good; without the video-memory cache
+// a drop is at once.
+TEST_F(TextureCacheTest, DroppedTexturesStayIdleUntilTheBudgetOrAResetNeedsThem) {
+  GraphicsOptions o = Options();
+  o.softTuning.softTextureMemory = 4 * 3 * 65536;  // three 100x50 pictures
+  Make(o);
+  std::vector<CTextureEntry*> e;
+  for (const char* p : {"a.png", "b.png", "c.png", "d.png"}) e.push_back(cache->GetImage(p, nullptr, false));
+  cache->DropEntry(e[0]);
+  cache->DropEntry(e[0]);  // twice is once
+  EXPECT_TRUE(e[0]->idle);
+  EXPECT_TRUE(e[0]->HasDeviceObjects());
+  EXPECT_EQ(cache->IdleBytes(), 65536u);
+  EXPECT_TRUE(cache->RestoreEntry(e[0]));
+  EXPECT_FALSE(e[0]->idle);
+  EXPECT_EQ(cache->IdleCount(), 0u);
+  EXPECT_EQ(source.loads.size(), 4u) << "restored by decoding again";
+
+  for (CTextureEntry* entry : e) cache->DropEntry(entry);
+  EXPECT_EQ(cache->IdleCount(), 3u);
+  EXPECT_FALSE(e[0]->HasDeviceObjects()) << "the oldest idle textures stay past the budget";
+  EXPECT_TRUE(e[1]->HasDeviceObjects());
+  // An idle entry released to count 0 moves to the reuse list.
+  cache->Release(e[3]);
+  EXPECT_EQ(cache->IdleCount(), 2u);
+  EXPECT_EQ(cache->ReuseCount(), 1u);
+  EXPECT_FALSE(e[3]->idle);
+
+  gd->DropDeviceObjects();
+  gd->RestoreDeviceObjects();
+  EXPECT_EQ(cache->IdleCount(), 0u);
+  EXPECT_FALSE(e[1]->HasDeviceObjects()) << "idle textures came back after a reset";
+  EXPECT_TRUE(e[3]->HasDeviceObjects()) << "the reuse list's entry was not rebuilt";
+  source.loads.clear();
+  EXPECT_TRUE(cache->RestoreEntry(e[1]));
+  EXPECT_EQ(source.loads, std::vector<std::string>{"b.png"});
+  for (int i = 0; i < 3; ++i) cache->Release(e[i]);
+
+  o.bNoVRamCache = true;
+  Make(o);
+  CTextureEntry* a = cache->GetImage("a.png", nullptr, false);
+  cache->DropEntry(a);
+  EXPECT_FALSE(a->HasDeviceObjects());
+  EXPECT_FALSE(a->idle);
+  cache->Release(a);
+}
+
 TEST_F(TextureCacheTest, TextEntries) {
   TextDescriptor d;
   d.cellWidth = 12;
@@ -312,7 +361,7 @@ TEST_F(TextureCacheTest, TextEntries) {
   EXPECT_EQ(t->textDescriptor.cellWidth, 12);
   EXPECT_EQ(cache->GetText("abc^12 20 face", "abc", d), t);
   EXPECT_EQ(source.loads.size(), 1u);
-  cache->DropEntry(t);
+  gd->DropDeviceObjects();
   EXPECT_FALSE(t->HasDeviceObjects());
   EXPECT_TRUE(cache->RestoreEntry(t));
   EXPECT_EQ(source.loads.back(), "abc");
@@ -400,8 +449,9 @@ TEST_F(TextureCacheTest, ImageReferencesReleaseTheirEntries) {
     EXPECT_TRUE(ref.SetMask("b.png"));
     EXPECT_TRUE(ref.MaskEntry()->mask);
     ref.ReleaseTextures();
-    EXPECT_FALSE(ref.Entry()->HasDeviceObjects());
+    EXPECT_TRUE(ref.Entry()->idle);
     ref.ReloadTextures();
+    EXPECT_FALSE(ref.Entry()->idle);
     EXPECT_TRUE(ref.Entry()->HasDeviceObjects());
     CImageRef text(cache.get(), "t^1", "t", TextDescriptor{});
     EXPECT_TRUE(text.IsText());
