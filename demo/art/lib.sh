@@ -978,6 +978,12 @@ cropped() {
   convert "$2" -resize "$3x$4^" -gravity center -extent "$3x$4" "${PNG_FLAGS[@]}" "PNG24:$1"
 }
 
+# bust OUT SRC: a close-up of a figure from its picture: head and shoulders,
+# larger (a character whose name ends in _b).
+bust() {
+  convert "$2" -crop 400x500+0+0 +repage -resize 120% "${PNG_FLAGS[@]}" "PNG32:$1"
+}
+
 # resized OUT SRC W H: another picture of the build, resized (opaque).
 resized() {
   convert "$2" -resize "$3x$4!" "${PNG_FLAGS[@]}" "PNG24:$1"
