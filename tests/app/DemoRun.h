@@ -66,7 +66,8 @@ inline bool DemoGameBuilt() {
                                << " and name the folder in VELMORA_DEMO_GAME"
 
 // One headless run of the demo in `dir`: user data in dir/data, the input
-// script in dir/input.txt, every path relative to dir.
+// script in dir/input.txt, every path relative to dir. Without a label the
+// game starts as a player's does, with the logo and the title.
 inline test::CommandResult PlayDemo(const test::TempDir& dir, const std::string& script, int runMs,
                                     const std::vector<std::string>& more, const char* label = kSceneLabel,
                                     const char* seed = "1") {
@@ -80,14 +81,23 @@ inline test::CommandResult PlayDemo(const test::TempDir& dir, const std::string&
                                    "--manual-clock",
                                    "--seed",
                                    seed,
-                                   "--warp",
-                                   label,
                                    "--run-ms",
                                    std::to_string(runMs),
                                    "--input-script",
                                    "input.txt"};
+  if (label) argv.insert(argv.end(), {"--warp", label});
   argv.insert(argv.end(), more.begin(), more.end());
   return test::RunCommand(argv, dir.path());
+}
+
+// Samples of the captured sound (44.1 kHz stereo 16-bit) from ms `from` to
+// ms `to`: whether any of them is not silent.
+inline bool Audible(const std::string& wav, int from, int to) {
+  const size_t begin = 44 + static_cast<size_t>(from) * 44100 / 1000 * 4;
+  const size_t end = std::min(wav.size(), 44 + static_cast<size_t>(to) * 44100 / 1000 * 4);
+  for (size_t i = begin; i < end; ++i)
+    if (wav[i] != 0) return true;
+  return false;
 }
 
 // Snapshot arguments for every (ms, name) pair: the picture goes to dir/name.png.
