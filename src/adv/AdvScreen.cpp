@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -34,6 +35,7 @@
 #include "scenario/ScenarioContext.h"
 #include "scenario/ScenarioHost.h"
 #include "scenario/ScenarioInterpreter.h"
+#include "sound/SoundInstance.h"
 #include "sound/SoundLayer.h"
 
 namespace velmora {
@@ -478,9 +480,30 @@ void CAdvScreen::PlayMusic(int number, const char* args) {
   char path[256];
   std::snprintf(path, sizeof path, kMusicFormat, number);
   sound->Play(CSoundLayer::kMusic, path, loop);
+  ApplyMusicLoop(*sound, number);
+}
+
+void CAdvScreen::ApplyMusicLoop(CSoundLayer& sound, int number) {
   if (hasMusicLoops_ && number >= 1 && number <= musicLoops_.RowCount()) {
-    sound->SetMusicLoop(static_cast<uint32_t>(musicLoops_.CellInt(number - 1, 0)),
-                        static_cast<uint32_t>(musicLoops_.CellInt(number - 1, 1)));
+    sound.SetMusicLoop(static_cast<uint32_t>(musicLoops_.CellInt(number - 1, 0)),
+                       static_cast<uint32_t>(musicLoops_.CellInt(number - 1, 1)));
+  }
+}
+
+void CAdvScreen::ResumeLoadedSounds() {
+  CSoundLayer* sound = Sound();
+  if (!sound) return;
+  if (sound->IsWaiting(CSoundLayer::kMusic)) {
+    // The track's number is its file name: "...|BGM|07.ogg".
+    const std::string name = sound->ChannelSound(CSoundLayer::kMusic)->Name();
+    const size_t bar = name.find_last_of("|\\/");
+    int number = 0;
+    if (bar != std::string::npos) std::from_chars(name.data() + bar + 1, name.data() + name.size(), number);
+    ApplyMusicLoop(*sound, number);
+    sound->RestartWithFadeIn(CSoundLayer::kMusic);
+  }
+  for (int channel : {CSoundLayer::kEffect, CSoundLayer::kEffect + 2}) {
+    if (sound->IsWaiting(channel) && sound->IsLooping(channel)) sound->RestartWithFadeIn(channel);
   }
 }
 

@@ -127,6 +127,11 @@ class CAdvScreen : public CScreenLayer {
   bool WriteSaveBlock(FILE* file) const;
   bool ReadSaveBlock(FILE* file);
 
+  // After a load: starts the music (1000 ms fade-in, with its loop points)
+  // and a looping effect that the save held as playing. Voices stay silent,
+  // and a sound already playing is left alone.
+  void ResumeLoadedSounds();
+
   // "label[index]": the current label's full name and the message index.
   std::string ScenarioPosition() const;
 
@@ -186,6 +191,7 @@ class CAdvScreen : public CScreenLayer {
   void ApplySpeaker();
   void PlayVoice(const char* name);
   void PlayMusic(int number, const char* args);
+  void ApplyMusicLoop(CSoundLayer& sound, int number);
   void StopMusic(const char* args);
   void PlayEffect(int loop, const char* name);
   void StageFade(bool show, const char* mask);

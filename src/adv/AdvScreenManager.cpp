@@ -39,6 +39,13 @@ void CAdvScreen_Manager::Register() {
 int CAdvScreen_Manager::OnCommand(int code, LayerParam a1, LayerParam a2) {
   switch (code) {
     case ADVCMD_BGM_FADEOUT:
+      // The interval screen sends this code (a2 = itself) when it hands over
+      // a loaded game: what the save held as playing is heard again.
+      if (a2) {
+        screen_->ResumeLoadedSounds();
+        return 1;
+      }
+      return screen_->OnCommand(code, a1, a2);
     case ADVCMD_MOVIE_END:
     case ADVCMD_DEACTIVATE:
     case ADVCMD_ACTIVATE:

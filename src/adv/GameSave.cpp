@@ -16,6 +16,7 @@
 #include "layer/LayerIds.h"
 #include "layer/LayerManager.h"
 #include "platform/ByteOrder.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "res/PictureOps.h"
@@ -145,9 +146,7 @@ bool WriteSaveFile(const char* path) {
   std::vector<uint8_t> header(kSaveMagic, kSaveMagic + 5);
   CFrameLayer* held = manager->GetAdvManager();
   platform::PutField(header, static_cast<uint32_t>(held ? held->GetId() : kIdAdvManager), 4);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalCalendarTime();
   for (int field : {local.tm_sec, local.tm_min, local.tm_hour, local.tm_mday, local.tm_mon, local.tm_year,
                     local.tm_wday, local.tm_yday, local.tm_isdst}) {
     platform::PutField(header, static_cast<uint32_t>(field), 4);

@@ -136,6 +136,8 @@ const char* AppUsage() {
          "  --adv-trace FILE       write every story-screen message as velmora-tool scc trace prints it\n"
          "  --warp LABEL           start the story at LABEL (a full name: start@start), skipping the title\n"
          "  --seed N               seed the random generator with N instead of the time\n"
+         "  --date DATE            the calendar time (save dates) starts at DATE, local time\n"
+         "                         YYYY-MM-DDTHH:MM:SS, and advances with the program clock\n"
          "  --help                 this text\n";
 }
 
@@ -188,6 +190,12 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
       if (!ParseNumber(value(), seed)) return fail("--seed needs a number from 0 to 4294967295");
       options.hasSeed = true;
       options.seed = static_cast<uint32_t>(seed);
+    } else if (arg == "--date") {
+      const char* v = value();
+      if (!v || !platform::ParseCalendarTime(v, options.date)) {
+        return fail("--date needs a local date and time YYYY-MM-DDTHH:MM:SS");
+      }
+      options.hasDate = true;
     } else if (arg == "--renderer") {
       const char* v = value();
       if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
@@ -290,11 +298,13 @@ bool CApplication::LoadInputScript() {
   return false;
 }
 
-// The clock of a repeatable run.
+// The clock of a repeatable run, and the calendar time it starts from.
 void CApplication::InstallManualClock() {
-  if (!options_.manualClock) return;
-  manualClock_ = std::make_unique<ManualClock>(0);
-  clockInstalled_ = std::make_unique<ScopedClock>(*manualClock_);
+  if (options_.manualClock) {
+    manualClock_ = std::make_unique<ManualClock>(0);
+    clockInstalled_ = std::make_unique<ScopedClock>(*manualClock_);
+  }
+  if (options_.hasDate) platform::SetCalendarStart(options_.date);
 }
 
 // The main window (hidden) with its menu and accelerator. Only a window made

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,6 +57,8 @@ struct AppOptions {
   std::string warpLabel;  // start the story screen at this label, skipping the start, logo and title
   bool hasSeed = false;   // seed the random generator with `seed` instead of the calendar time
   uint32_t seed = 0;
+  bool hasDate = false;  // the calendar time starts at `date` and advances with the program clock
+  std::time_t date = 0;
 };
 
 // Parses the game's arguments (argv[0] is the program). False with a reason

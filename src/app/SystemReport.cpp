@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gfx/GraphicsDevice.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextEncoding.h"
@@ -132,9 +133,7 @@ void Capabilities(std::ostringstream& out, const CGraphicsDevice& device) {
 
 std::string BuildSystemReport(const CGraphicsDevice& device) {
   std::ostringstream out;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalCalendarTime();
   out << "[このコンピュータの情報]\n"
       << Format("[情報表示時刻]：%ld年%ld月%ld日%ld時%ld分%ld秒", long{local.tm_year + 1900}, long{local.tm_mon + 1},
                 long{local.tm_mday}, long{local.tm_hour}, long{local.tm_min}, long{local.tm_sec})

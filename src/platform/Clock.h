@@ -9,8 +9,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace velmora::platform {
 
@@ -58,6 +60,17 @@ void SetClock(Clock* clock);
 
 // Shorthand for GetClock().NowMs().
 uint32_t NowMs();
+
+// Calendar time (dates of save files, the system report). It is the
+// system's until SetCalendarStart fixes where it stands now; from then on it
+// advances with NowMs() of the installed clock, so a run on the manual clock
+// writes the same dates every time. Any thread.
+std::time_t CalendarNow();
+void SetCalendarStart(std::time_t start);
+// CalendarNow() as local broken-down time.
+std::tm LocalCalendarTime();
+// Reads local time written "YYYY-MM-DDTHH:MM:SS" (a real date, seconds 0-59).
+bool ParseCalendarTime(const std::string& text, std::time_t& out);
 
 // Installs a clock for the lifetime of a scope (tests).
 class ScopedClock {

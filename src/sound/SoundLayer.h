@@ -65,6 +65,13 @@ class CSoundLayer : public CScreenLayer, public ISystemSoundPlayer {
   // The channel's volume as given to its sound.
   int EffectiveVolume(int channel) const;
 
+  // A channel holding a sound that was made (by a load) but never started,
+  // and whether the channel's sound loops.
+  bool IsWaiting(int channel) const {
+    return ValidChannel(channel) && channels_[channel].sound && !channels_[channel].started;
+  }
+  bool IsLooping(int channel) const { return ValidChannel(channel) && channels_[channel].loop; }
+
   // The sound of a channel (null when empty), and the sounds still fading out.
   CSoundInstance* ChannelSound(int channel) const;
   size_t FadingOutCount() const { return fadeOut_.size(); }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "adv/AdvCommands.h"
 #include "adv/AdvScreen.h"
 #include "adv/AdvScreenManager.h"
 #include "adv/InfoLayer.h"
@@ -206,6 +208,44 @@ TEST_F(AdvScreenSoundTest, MusicLoopsAtItsPoints) {
   EXPECT_LE(MaxDifference(out, kLoopEnd - 4000, ref, kLoopEnd - 4000, 4000), 2);
   EXPECT_LE(MaxDifference(out, kLoopEnd, ref, kLoopStart, 4000), 2);
   EXPECT_GT(MaxDifference(out, kLoopEnd, ref, kLoopEnd, 4000), 1000);
+}
+
+// A load makes the saved sounds without starting them. When the interval
+// screen hands the game over (0x1000 with itself in a2) the music fades in
+// again over 1000 ms at its loop points; the voice stays silent.
+TEST_F(AdvScreenSoundTest, LoadedMusicIsHeardAgainAtItsLoopPointsButNotTheVoice) {
+  std::vector<int16_t> ref;
+  {
+    COggStream stream;
+    ASSERT_TRUE(stream.Open(Path("tone.ogg")));
+    int16_t buffer[4096];
+    for (int got; (got = stream.Read(buffer, sizeof buffer)) > 0;) ref.insert(ref.end(), buffer, buffer + got / 2);
+  }
+  ASSERT_GE(ref.size(), 2u * (kLoopEnd + 4000));
+  screen_->OnMessage(ADVMSG_SET_VOLUME, 0, 0);
+  Send(ADVMSG_SOUND, 2, "2");
+  Send(ADVMSG_VOICE, 0, "v_ha001");
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(sound_->SaveState(file));
+  std::rewind(file);
+  ASSERT_TRUE(sound_->LoadState(file));
+  std::fclose(file);
+  ASSERT_TRUE(sound_->IsWaiting(CSoundLayer::kMusic));
+  ASSERT_TRUE(sound_->IsWaiting(CSoundLayer::kVoice));
+  output_->StartCapture();
+  manager_->OnCommand(ADVCMD_BGM_FADEOUT, 0, reinterpret_cast<LayerParam>(manager_));
+  EXPECT_FALSE(sound_->IsWaiting(CSoundLayer::kMusic));
+  EXPECT_TRUE(sound_->IsWaiting(CSoundLayer::kVoice));
+  EXPECT_FALSE(sound_->IsVoicePlaying());
+  Step(2000);
+  const std::vector<int16_t> out = output_->Captured();
+  ASSERT_GE(out.size(), 2u * (kLoopEnd + 4000));
+  // Fading in: quieter than the file at first, the file itself once faded.
+  EXPECT_LT(MaxDifference(out, 0, std::vector<int16_t>(2 * 4000, 0), 0, 4000),
+            MaxDifference(ref, 0, std::vector<int16_t>(2 * 4000, 0), 0, 4000) / 2);
+  EXPECT_LE(MaxDifference(out, kLoopEnd - 4000, ref, kLoopEnd - 4000, 4000), 2);
+  EXPECT_LE(MaxDifference(out, kLoopEnd, ref, kLoopStart, 4000), 2);
 }
 
 TEST_F(AdvScreenSoundTest, ChannelThreeVolumeIsSetWithoutTouchingTheRemembered) {

@@ -118,6 +118,16 @@ inline std::string DemoGameWithSettings(const test::TempDir& dir, const std::str
   return game;
 }
 
+// Samples of the captured sound (44.1 kHz stereo 16-bit) from ms `from` to
+// ms `to`: whether any of them is not silent.
+inline bool Audible(const std::string& wav, int from, int to) {
+  const size_t begin = 44 + static_cast<size_t>(from) * 44100 / 1000 * 4;
+  const size_t end = std::min(wav.size(), 44 + static_cast<size_t>(to) * 44100 / 1000 * 4);
+  for (size_t i = begin; i < end; ++i)
+    if (wav[i] != 0) return true;
+  return false;
+}
+
 // Snapshot arguments for every (ms, name) pair: the picture goes to dir/name.png.
 inline std::vector<std::string> Snapshots(const std::vector<std::pair<int, std::string>>& shots) {
   std::vector<std::string> args;

@@ -86,16 +86,6 @@ TEST(DemoRunTest, FirstScenePagesAndTheirMessages) {
   EXPECT_EQ(ends, 8u) << run;
 }
 
-// Samples of the captured sound (44.1 kHz stereo 16-bit) from ms `from` to
-// ms `to`: whether any of them is not silent.
-bool Audible(const std::string& wav, int from, int to) {
-  const size_t begin = 44 + static_cast<size_t>(from) * 44100 / 1000 * 4;
-  const size_t end = std::min(wav.size(), 44 + static_cast<size_t>(to) * 44100 / 1000 * 4);
-  for (size_t i = begin; i < end; ++i)
-    if (wav[i] != 0) return true;
-  return false;
-}
-
 // A right click hides the whole window and a click brings it back with the
 // same page, without moving on. The voice of the second page starts with
 // the page; a click while the page still appears shows it whole and neither

@@ -173,6 +173,11 @@ TEST(HeadlessTest, BadStoryOptionsEndWithAReason) {
       {{"--seed", "soon"}, "--seed needs a number"},
       {{"--seed", "-1"}, "--seed needs a number"},
       {{"--seed"}, "--seed needs a number"},
+      {{"--date"}, "--date needs a local date and time"},
+      {{"--date", "2026-02-30T10:00:00"}, "--date needs a local date and time"},
+      {{"--date", "2026-03-14T24:00:00"}, "--date needs a local date and time"},
+      {{"--date", "2026-03-14 10:00:00"}, "--date needs a local date and time"},
+      {{"--date", "2026-3-14T10:00:000"}, "--date needs a local date and time"},
       {{"--warp"}, "--warp needs a label"},
       {{"--adv-trace"}, "--adv-trace needs a file"},
       // The program folder of the build has no scenario: no label at all.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 
 #include "base/AppTime.h"
 #include "platform/Clock.h"
@@ -23,6 +25,36 @@ TEST(Clock, ManualClockDrivesTheProgramClock) {
   uint32_t a = GetTimeMs();
   SleepMs(5);
   EXPECT_GE(static_cast<uint32_t>(GetTimeMs() - a), 4u);
+}
+
+// A fixed calendar start moves on with the program clock, whole seconds
+// only, across the clock's wrap-around; dates are read as local time.
+TEST(Clock, CalendarStartsWhereToldAndFollowsTheProgramClock) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  std::time_t start = 0;
+  ASSERT_TRUE(ParseCalendarTime("2026-03-14T09:26:53", start));
+  EXPECT_EQ(start, 1773480413);
+  for (const char* bad : {"2026-02-29T00:00:00", "2026-03-14T09:60:00", "2026-03-14T09:26", "+026-03-14T09:26:53",
+                          "2026-03-14T09:26:53Z", ""}) {
+    EXPECT_FALSE(ParseCalendarTime(bad, start)) << bad;
+  }
+  ManualClock clock(0xFFFFFF00u);
+  ScopedClock scope(clock);
+  SetCalendarStart(1773480413);
+  EXPECT_EQ(CalendarNow(), 1773480413);
+  clock.Advance(999);
+  EXPECT_EQ(CalendarNow(), 1773480413);
+  clock.Advance(1);
+  EXPECT_EQ(CalendarNow(), 1773480414);
+  clock.Advance(61000);
+  const std::tm local = LocalCalendarTime();
+  EXPECT_EQ(local.tm_year, 126);
+  EXPECT_EQ(local.tm_mon, 2);
+  EXPECT_EQ(local.tm_mday, 14);
+  EXPECT_EQ(local.tm_hour, 9);
+  EXPECT_EQ(local.tm_min, 27);
+  EXPECT_EQ(local.tm_sec, 55);
 }
 
 // A wait on the manual clock ends when the clock reaches the deadline
