@@ -66,7 +66,8 @@ inline bool DemoGameBuilt() {
                                << " and name the folder in VELMORA_DEMO_GAME"
 
 // One headless run of the demo in `dir`: user data in dir/data, the input
-// script in dir/input.txt, every path relative to dir.
+// script in dir/input.txt, every path relative to dir. A null label starts
+// at the logo and the title, as the game does.
 inline test::CommandResult PlayDemo(const test::TempDir& dir, const std::string& script, int runMs,
                                     const std::vector<std::string>& more, const char* label = kSceneLabel,
                                     const char* seed = "1") {
@@ -80,12 +81,11 @@ inline test::CommandResult PlayDemo(const test::TempDir& dir, const std::string&
                                    "--manual-clock",
                                    "--seed",
                                    seed,
-                                   "--warp",
-                                   label,
                                    "--run-ms",
                                    std::to_string(runMs),
                                    "--input-script",
                                    "input.txt"};
+  if (label) argv.insert(argv.end(), {"--warp", label});
   argv.insert(argv.end(), more.begin(), more.end());
   return test::RunCommand(argv, dir.path());
 }
