@@ -166,6 +166,8 @@ void BM_StartReplay(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(scene->StartScene(0));
     state.PauseTiming();
+    // Back on the list, as at the end of a replay: the replay context is gone.
+    game.main->DestroyNested();
     StartScreenTransition({adv, scene, 0});
     state.ResumeTiming();
   }

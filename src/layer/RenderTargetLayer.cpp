@@ -117,6 +117,9 @@ int CRenderTargetLayer::OnVisibleChanged(bool visible) {
 
 int CRenderTargetLayer::OnBroadcast(int code, LayerParam, LayerParam) {
   if (code == kBroadcastShown) {
+    // A hidden layer gets its target when it is made visible (or drawn):
+    // the story's second stage is hidden most of the time.
+    if (!IsVisible()) return 0;
     if (mask_) mask_->ReloadTextures();
     if (target_) target_->RebuildDeviceObjects();
   } else if (code == kBroadcastHidden) {

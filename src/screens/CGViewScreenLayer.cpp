@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adv/InfoLayer.h"
 #include "adv/ScreenTransition.h"
 #include "base/AppTime.h"
 #include "input/Input.h"
 #include "layer/SpriteLayer.h"
 #include "platform/KeyCodes.h"
 #include "screens/ExtraBase.h"
+#include "screens/ScreenMotion.h"
 
 namespace velmora {
 
@@ -30,8 +32,11 @@ void Quenvik_CCGViewScreenLayer::Load(CSpriteLayer* sprite, const std::string& n
 
 int Quenvik_CCGViewScreenLayer::OnCommand(int code, LayerParam a1, LayerParam a2) {
   switch (code) {
-    case kScreenCmdPrepare:
+    case kScreenCmdPrepare: {
       StopAllPhases();
+      // The cross-fades follow the settings' effect skip.
+      const auto* info = dynamic_cast<const CInfoLayer*>(screenmotion::FindScreen(kIdInfoLayer));
+      skip_ = info && info->Settings().effectSkip == 1;
       index_ = 0;
       front_ = 0;
       sprites_[0]->SetZOrder(0);
@@ -43,6 +48,7 @@ int Quenvik_CCGViewScreenLayer::OnCommand(int code, LayerParam a1, LayerParam a2
       if (!names_.empty()) Load(sprites_[0], names_.front());
       sprites_[0]->SetOpacity(255);
       return 1;
+    }
     case kScreenCmdShown:
       TakeKeyFocus();
       return 1;

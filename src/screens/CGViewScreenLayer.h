@@ -43,8 +43,9 @@ class Quenvik_CCGViewScreenLayer : public CScreenLayer {
   int Index() const { return index_; }
   CSpriteLayer* Front() const { return sprites_[front_]; }
   CSpriteLayer* Back() const { return sprites_[1 - front_]; }
-  // Skips every cross-fade (a player's setting may turn it on).
-  void SetSkip(bool on) { skip_ = on; }
+  // Set while the settings' effect skip is on (read each time the viewer
+  // is shown): every cross-fade ends at once.
+  bool Skips() const { return skip_; }
 
  private:
   void Load(CSpriteLayer* sprite, const std::string& name);

@@ -9,6 +9,7 @@
 #include "gfx/GraphicsDevice.h"
 #include "layer/BoundingLayer.h"
 #include "layer/FillLayer.h"
+#include "layer/LayerCodes.h"
 #include "layer/LayerGraphics.h"
 #include "layer/LayerTestSupport.h"
 #include "layer/LayoutBuilder.h"
@@ -111,6 +112,15 @@ TEST_F(LayerGoldenTest, RenderTargetLayerZoomedAndMasked) {
   rt->SetVisible(true);
   auto again = Render();
   EXPECT_EQ(again, pixels);
+
+  // A screen shown again leaves a hidden layer without a target until the
+  // layer itself is shown.
+  rt->SetVisible(false);
+  screen->Broadcast(kBroadcastShown, 0, 0);
+  EXPECT_EQ(rt->GetTarget()->Texture(), nullptr);
+  rt->SetVisible(true);
+  EXPECT_NE(rt->GetTarget()->Texture(), nullptr);
+  EXPECT_EQ(Render(), pixels);
 }
 
 TEST_F(LayerGoldenTest, MessageBoxOverAScreen) {

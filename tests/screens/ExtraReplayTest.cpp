@@ -9,7 +9,10 @@
 
 #include "adv/AdvScreen.h"
 #include "adv/AdvStageLayer.h"
+#include "adv/GameSave.h"
+#include "adv/IntervalScreenLayer.h"
 #include "layer/PushButtonLayer.h"
+#include "platform/Files.h"
 #include "scenario/AdvMessage.h"
 #include "scenario/GameData.h"
 #include "scenario/ProgressFiles.h"
@@ -68,6 +71,40 @@ TEST_F(ExtraReplayTest, ASceneRunsNestedAndItsEndReturnsToTheSceneList) {
   EXPECT_STREQ(main_->GetCurrentLabelName(), "s00@s00");
   EXPECT_EQ(ProgressBytes(), before);
   EXPECT_TRUE(Golden("scene_after_replay", 0, 0, 1024, 576));
+}
+
+TEST_F(ExtraReplayTest, ALoadDuringAReplayEndsItAndBringsTheMainStoryBack) {
+  auto* interval = new CIntervalScreenLayer(Root());
+  interval->SetVisible(false);
+  InstallGameSave();
+  platform::MakeDirectories(GetSaveRoot() + "Save");
+  main_->UnlockCg("ev01");
+  main_->SetVariable("local", 5);
+  main_->SetLabel("main@main");
+  const std::string slot = SlotPath(3);
+  ASSERT_TRUE(WriteSaveFile(slot.c_str()));
+  const std::vector<std::string> before = ProgressBytes();
+  Open(kIdExtraScene);
+  scene14_->OnCommand(Velmora_ExtraScene::kIdFirstSceneButton, kButtonClicked, 0);
+  ASSERT_EQ(Current(), adv_);
+  // The replay has passed its CG and its global.
+  for (int i = 0; i < 20 && main_->Nested() && !main_->Nested()->IsCgUnlocked("evr"); ++i) {
+    main_->paused = false;
+    RunScenario(*main_);
+    Run(20);
+  }
+  ASSERT_TRUE(main_->Nested() && main_->Nested()->IsCgUnlocked("evr"));
+  main_->SetVariable("local", 7);
+
+  ASSERT_TRUE(RequestLoad(slot.c_str()));
+  Run(2000 + CIntervalScreenLayer::kWaitMs + CIntervalScreenLayer::kFadeMs + 100);
+  ASSERT_EQ(Current(), adv_);
+  EXPECT_EQ(main_->Nested(), nullptr);
+  EXPECT_EQ(main_->GetVariable("local"), 5);
+  EXPECT_STREQ(main_->GetCurrentLabelName(), "main@main");
+  EXPECT_FALSE(main_->IsCgUnlocked("evr"));
+  EXPECT_EQ(main_->GetVariable("g_replay"), 0);
+  EXPECT_EQ(ProgressBytes(), before);
 }
 
 TEST_F(ExtraReplayTest, GalleryPictures) {

@@ -256,6 +256,28 @@ TEST_F(ExtraScreensTest, ViewerCrossFadeClicksAndScrolling) {
   EXPECT_TRUE(viewer_->Names().empty());
 }
 
+TEST_F(ExtraScreensTest, ViewerCrossFadeFollowsTheEffectSkipSetting) {
+  // Read each time the viewer is shown: on, off, on again.
+  for (const int effectSkip : {1, 0, 1}) {
+    SCOPED_TRACE(effectSkip);
+    info_->Settings().effectSkip = effectSkip;
+    for (const char* name : {"ev01", "ev04"})
+      viewer_->SendMessage(Quenvik_CCGViewScreenLayer::kMsgAdd, 0, reinterpret_cast<LayerParam>(name));
+    ASSERT_TRUE(StartScreenTransition({nullptr, viewer_, 250}));
+    Run(300);
+    ASSERT_EQ(Current(), viewer_);
+    EXPECT_EQ(viewer_->Skips(), effectSkip == 1);
+    viewer_->OnMouse(kMouseLeftUp, 0, 10, 10);
+    At(clock_.NowMs() + 10);
+    Tick();
+    EXPECT_EQ(Running(viewer_, Quenvik_CCGViewScreenLayer::kPhaseFade), effectSkip == 0);
+    EXPECT_EQ(viewer_->Front()->GetHeight(), effectSkip == 1 ? 800 : 576);
+    viewer_->SendMessage(Quenvik_CCGViewScreenLayer::kMsgClose, 0, 0);
+    Run(600);
+    ASSERT_NE(Current(), viewer_);
+  }
+}
+
 TEST_F(ExtraScreensTest, ChipViewShowsTheNextCellWithASprite) {
   main_->UnlockCg("c1");
   main_->UnlockCg("c3");
