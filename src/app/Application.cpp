@@ -136,6 +136,7 @@ const char* AppUsage() {
          "  --adv-trace FILE       write every story-screen message as velmora-tool scc trace prints it\n"
          "  --warp LABEL           start the story at LABEL (a full name: start@start), skipping the title\n"
          "  --seed N               seed the random generator with N instead of the time\n"
+         "  --frame-stats FILE     write a line per presented frame: program ms, monotonic clock in us\n"
          "  --help                 this text\n";
 }
 
@@ -188,6 +189,10 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
       if (!ParseNumber(value(), seed)) return fail("--seed needs a number from 0 to 4294967295");
       options.hasSeed = true;
       options.seed = static_cast<uint32_t>(seed);
+    } else if (arg == "--frame-stats") {
+      const char* v = value();
+      if (!v || !*v) return fail("--frame-stats needs a file");
+      options.frameStats = v;
     } else if (arg == "--renderer") {
       const char* v = value();
       if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
@@ -269,6 +274,7 @@ void CApplication::ResolveOptions() {
   absolute(options_.inputScript);
   absolute(options_.soundCapture);
   absolute(options_.advTrace);
+  absolute(options_.frameStats);
   for (auto& shot : options_.snapshots) absolute(shot.second);
 }
 

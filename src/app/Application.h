@@ -56,6 +56,7 @@ struct AppOptions {
   std::string warpLabel;  // start the story screen at this label, skipping the start, logo and title
   bool hasSeed = false;   // seed the random generator with `seed` instead of the calendar time
   uint32_t seed = 0;
+  std::string frameStats;  // one line per presented frame, written as it is presented
 };
 
 // Parses the game's arguments (argv[0] is the program). False with a reason
