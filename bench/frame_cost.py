@@ -191,7 +191,7 @@ def floor(build, renderer, xvfb):
         return None
     env = dict(os.environ, DISPLAY=xvfb.display)
     name = renderer or "soft"
-    out = subprocess.run([exe, f"--benchmark_filter=/{name}$", "--benchmark_min_time=2", "--benchmark_format=json"],
+    out = subprocess.run([exe, f"--benchmark_filter=/{name}/", "--benchmark_min_time=2", "--benchmark_format=json"],
                          env=env, capture_output=True, text=True)
     try:
         runs = json.loads(out.stdout)["benchmarks"]
