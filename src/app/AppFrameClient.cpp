@@ -1,5 +1,6 @@
 #include "app/AppFrameClient.h"
 
+#include <chrono>
 
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
@@ -13,7 +14,12 @@
 
 namespace velmora {
 
+CAppFrameClient::~CAppFrameClient() {
+  if (frameStats_) std::fclose(frameStats_);
+}
+
 void CAppFrameClient::BeginIteration(uint32_t now) {
+  now_ = now;
   if (!started_) {
     started_ = true;
     start_ = now;
@@ -43,7 +49,26 @@ bool CAppFrameClient::RenderFrame() {
   if (graphics_.GetDevice()->TestCooperativeLevel() != platform::CooperativeLevel::Ok) return false;
   graphics_.BeginFrame();  // a failed begin still draws; failures show at present
   manager_.DrawLayers();
-  return graphics_.Present();
+  if (!graphics_.Present()) return false;
+  CountPresent();
+  return true;
+}
+
+// For measuring from outside: each line is flushed at once, so a reader can
+// follow the run while it goes; the monotonic clock lines frames up with its
+// own samples.
+void CAppFrameClient::CountPresent() {
+  if (options_.frameStats.empty()) return;
+  if (!frameStatsTried_) {
+    frameStatsTried_ = true;
+    frameStats_ = std::fopen(options_.frameStats.c_str(), "w");
+    if (!frameStats_) platform::LogError("--frame-stats: cannot write %s", options_.frameStats.c_str());
+  }
+  if (!frameStats_) return;
+  const auto us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  std::fprintf(frameStats_, "%u %lld\n", now_ - start_, static_cast<long long>(us.count()));
+  std::fflush(frameStats_);
 }
 
 void CAppFrameClient::EndIteration(uint32_t now) {

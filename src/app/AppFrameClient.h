@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class CAppFrameClient final : public IFrameClient {
   CAppFrameClient(CAppWnd& wnd, platform::HeadlessWindow* headless, CLayerManager& manager, CGraphicsDevice& graphics,
                   const AppOptions& options)
       : wnd_(wnd), headless_(headless), manager_(manager), graphics_(graphics), options_(options) {}
+  ~CAppFrameClient() override;
 
   // The output whose capture ends with a timed run (window thread, before
   // the frame thread ticks).
@@ -56,6 +58,7 @@ class CAppFrameClient final : public IFrameClient {
 
  private:
   void TakePicture(const std::string& path);
+  void CountPresent();
 
   CAppWnd& wnd_;
   platform::HeadlessWindow* headless_;
@@ -68,6 +71,9 @@ class CAppFrameClient final : public IFrameClient {
   uint32_t start_ = 0;
   std::vector<bool> taken_;
   bool ended_ = false;
+  uint32_t now_ = 0;
+  std::FILE* frameStats_ = nullptr;
+  bool frameStatsTried_ = false;
 };
 
 }  // namespace velmora

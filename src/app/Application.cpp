@@ -138,6 +138,7 @@ const char* AppUsage() {
          "  --seed N               seed the random generator with N instead of the time\n"
          "  --date DATE            the calendar time (save dates) starts at DATE, local time\n"
          "                         YYYY-MM-DDTHH:MM:SS, and advances with the program clock\n"
+         "  --frame-stats FILE     write a line per presented frame: program ms, monotonic clock in us\n"
          "  --help                 this text\n";
 }
 
@@ -196,6 +197,10 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
         return fail("--date needs a local date and time YYYY-MM-DDTHH:MM:SS");
       }
       options.hasDate = true;
+    } else if (arg == "--frame-stats") {
+      const char* v = value();
+      if (!v || !*v) return fail("--frame-stats needs a file");
+      options.frameStats = v;
     } else if (arg == "--renderer") {
       const char* v = value();
       if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
@@ -277,6 +282,7 @@ void CApplication::ResolveOptions() {
   absolute(options_.inputScript);
   absolute(options_.soundCapture);
   absolute(options_.advTrace);
+  absolute(options_.frameStats);
   for (auto& shot : options_.snapshots) absolute(shot.second);
 }
 

@@ -59,6 +59,7 @@ struct AppOptions {
   uint32_t seed = 0;
   bool hasDate = false;  // the calendar time starts at `date` and advances with the program clock
   std::time_t date = 0;
+  std::string frameStats;  // one line per presented frame, written as it is presented
 };
 
 // Parses the game's arguments (argv[0] is the program). False with a reason
