@@ -261,7 +261,9 @@ bool WriteThumbnail(const char* path) {
   DibPtr small = ScalePicture(picture.get(), double(kThumbnailWidth) / width, double(kThumbnailHeight) / height);
   if (!small) return false;
   const std::vector<uint8_t> bytes = EncodeBmpFile(small.get());
-  return platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+  // No flush to the disk: the next save draws the thumbnail again, and the
+  // wait for the disk would cost as much as the slot file's own.
+  return platform::WriteFileAtomic(path, bytes.data(), bytes.size(), /*sync=*/false);
 }
 
 bool SaveGameToSlot(const std::string& path) {

@@ -392,12 +392,16 @@ DibPtr CaptureToImage(CGraphicsDevice& device, RenderTexture* texture) {
     w = std::min(w, kScreenWidth);
     h = std::min(h, kScreenHeight);
   }
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  if (!device.GetDevice()->ReadPixels(texture, {0, 0, w, h}, pixels.data())) return nullptr;
   DibPtr picture = CreateDib(w, h, 32);
   if (!picture) return nullptr;
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(DibImageRow(picture.get(), y), pixels.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+  // 32-bit rows have no padding: the pixels are read top row first straight
+  // into the picture and the rows turned over in place to its bottom-up order.
+  uint8_t* pixels = DibPixels(picture.get());
+  if (!device.GetDevice()->ReadPixels(texture, {0, 0, w, h}, reinterpret_cast<uint32_t*>(pixels))) return nullptr;
+  const size_t stride = DibStride(picture.get());
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* top = pixels + static_cast<size_t>(y) * stride;
+    std::swap_ranges(top, top + stride, pixels + static_cast<size_t>(h - 1 - y) * stride);
   }
   return picture;
 }

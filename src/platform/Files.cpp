@@ -196,9 +196,9 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   return !failed_;
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Commit(bool sync) {
   if (!file_) return false;
-  bool ok = !failed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  bool ok = !failed_ && std::fflush(file_) == 0 && (!sync || fsync(fileno(file_)) == 0);
   ok = (std::fclose(file_) == 0) && ok;
   file_ = nullptr;
   if (ok && WriteHook()) WriteHook()(path_, AtomicWriteStep::kSynced, written_);
@@ -215,9 +215,9 @@ void AtomicFileWriter::Abandon() {
   unlink(tempPath_.c_str());
 }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool sync) {
   AtomicFileWriter writer;
-  return writer.Open(path) && writer.Write(data, size) && writer.Commit();
+  return writer.Open(path) && writer.Write(data, size) && writer.Commit(sync);
 }
 
 }  // namespace velmora::platform

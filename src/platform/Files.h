@@ -60,8 +60,10 @@ class AtomicFileWriter {
   bool Open(const std::string& path);
   bool Write(const void* data, size_t size);
   // Flushes the data to the disk and renames the temporary file over the
-  // target. False (and the target untouched) on any failure so far.
-  bool Commit();
+  // target. False (and the target untouched) on any failure so far. Without
+  // `sync` the rename still swaps the whole file in, but a power cut may take
+  // the new contents with it: for files that are cheap to lose.
+  bool Commit(bool sync = true);
   void Abandon();
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -81,7 +83,7 @@ enum class AtomicWriteStep { kOpened, kWrote, kSynced, kRenamed };
 using AtomicWriteHook = void (*)(const std::string& path, AtomicWriteStep step, size_t bytes);
 void SetAtomicWriteHook(AtomicWriteHook hook);
 
-// Writes a whole file through AtomicFileWriter.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Writes a whole file through AtomicFileWriter (`sync` as for Commit).
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, bool sync = true);
 
 }  // namespace velmora::platform

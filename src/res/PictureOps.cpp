@@ -43,6 +43,27 @@ bool ClipRect(const BitmapInfoHeader* dst, int& x, int& y, PictureRect& rect, co
 }
 
 // One scaling pass with factors of at most 2 each.
+// An exact halving of an even-sized picture: both taps of every pixel weigh
+// 128, so the pass reduces to halved sums, truncated as the general pass
+// truncates them (each row pair, then the two rows). Save thumbnails are
+// three of these before their last pass.
+void HalvePixels(const BitmapInfoHeader* src, BitmapInfoHeader* out) {
+  const size_t srcStride = DibStride(src), outStride = DibStride(out);
+  const size_t bytes = static_cast<size_t>(DibWidth(out)) * 4;
+  const uint8_t* srcPixels = DibPixels(src);
+  uint8_t* outPixels = DibPixels(out);
+  for (int32_t y = 0; y < DibHeight(out); ++y) {
+    const uint8_t* row0 = srcPixels + static_cast<size_t>(y) * 2 * srcStride;
+    const uint8_t* row1 = row0 + srcStride;
+    uint8_t* o = outPixels + static_cast<size_t>(y) * outStride;
+    for (size_t i = 0; i < bytes; ++i) {
+      const size_t a = (i & ~size_t{3}) * 2 + (i & 3);
+      const unsigned s0 = (row0[a] + row0[a + 4]) >> 1, s1 = (row1[a] + row1[a + 4]) >> 1;
+      o[i] = static_cast<uint8_t>((s0 + s1) >> 1);
+    }
+  }
+}
+
 DibPtr ScalePass(const BitmapInfoHeader* src, double fx, double fy) {
   const int64_t FX = static_cast<int64_t>(fx * 256);
   const int64_t FY = static_cast<int64_t>(fy * 256);
@@ -54,6 +75,10 @@ DibPtr ScalePass(const BitmapInfoHeader* src, double fx, double fy) {
   if (nw < 1 || nh < 1 || nw > kMaxPictureSide || nh > kMaxPictureSide) return nullptr;
   DibPtr out = CreateDib(static_cast<int32_t>(nw), static_cast<int32_t>(nh), 32);
   if (!out) return nullptr;
+  if (FX == 128 && FY == 128 && w % 2 == 0 && h % 2 == 0) {
+    HalvePixels(src, out.get());
+    return out;
+  }
   // Sample positions in 1/256 pixel: the first source column or row and the
   // weight of the next one. Positions past the last column or row (factors
   // of 1 or more) repeat the last one.

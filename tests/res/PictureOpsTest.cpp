@@ -104,6 +104,18 @@ TEST(PictureOpsTest, ScalePicture) {
   EXPECT_EQ(DibWidth(thumb.get()), 125);
   EXPECT_EQ(DibHeight(thumb.get()), 69);
   EXPECT_EQ(PixelAt(thumb.get(), 60, 30)[2], 128);
+  // Every truncation of every pass shows in the bytes of a noisy screen.
+  uint32_t seed = 1;
+  DibPtr noisy = MakeDib32(1024, 576, [&](int, int) {
+    seed = seed * 1664525u + 1013904223u;
+    return Bgra{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed >> 12)};
+  });
+  DibPtr noisyThumb = ScalePicture(noisy.get(), 125.0 / 1024, 69.0 / 576);
+  ASSERT_NE(noisyThumb, nullptr);
+  uint64_t hash = 14695981039346656037ull;
+  const uint8_t* bytes = DibPixels(noisyThumb.get());
+  for (size_t i = 0; i < DibStride(noisyThumb.get()) * 69; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  EXPECT_EQ(hash, 9318879993974774641u);
 
   DibPtr same = ScalePicture(dib.get(), 1, 1);
   ASSERT_NE(same, nullptr);
