@@ -138,9 +138,9 @@ TEST(DemoRunTest, FileScreenPagesAndThumbnail) {
 // with the title's load item (it opens on the page of the last used slot),
 // loads slot 3 after the question and, once the story screen is back, must
 // show the page as it was saved, play the saved music again and read on
-// exactly as run 1 did. Disabled: the loaded page differs from the saved one in a 50 x 18 patch at
-// (828, 398) of the message window, outside the wait cursor; the traces and
-// the sound already agree.
+// exactly as run 1 did. Disabled: the loaded page differs from the saved
+// one in a 50 x 18 patch at (828, 398) of the message window, outside the
+// wait cursor; the traces and the sound already agree.
 TEST(DemoRunTest, DISABLED_SaveFromTheStoryWindowAndLoadFromTheTitle) {
   REQUIRE_DEMO_GAME();
   test::TempDir dir;
