@@ -229,7 +229,13 @@ bool RequestLoad(const char* path) {
   if (!interval || IsScreenTransitionRunning()) return false;
   CFrameLayer* current = manager->GetCurrentScreen();
   LoadOrigin() = current ? current->GetId() : -1;
-  interval->RequestLoad(header.screenId, path);
+  // The screen that opened the current one may have been left visible below
+  // it (the title under the file screen); the loaded game replaces it.
+  const std::vector<CFrameLayer*>& opened = manager->ScreenHistory();
+  CScreenLayer* covered = nullptr;
+  if (!opened.empty() && opened.back() && opened.back() != current && opened.back()->IsVisible())
+    covered = dynamic_cast<CScreenLayer*>(opened.back());
+  interval->RequestLoad(header.screenId, path, covered);
   ScreenTransitionRequest request;
   request.to = interval;
   request.durationMs = 2000;

@@ -31,8 +31,9 @@ CIntervalScreenLayer::CIntervalScreenLayer(CFrameLayer* parent, int id) : CScree
 
 void CIntervalScreenLayer::SetSaveFileReader(SaveFileReader reader) { Reader() = std::move(reader); }
 
-void CIntervalScreenLayer::RequestLoad(int targetScreenId, const char* savePath) {
+void CIntervalScreenLayer::RequestLoad(int targetScreenId, const char* savePath, CScreenLayer* covered) {
   targetScreenId_ = targetScreenId;
+  covered_ = covered;
   std::snprintf(savePath_, sizeof savePath_, "%s", savePath ? savePath : "");
 }
 
@@ -41,7 +42,12 @@ bool CIntervalScreenLayer::ReadSaveFile(const char* path) { return Reader() && R
 int CIntervalScreenLayer::OnCommand(int code, LayerParam, LayerParam) {
   if (code != kScreenCmdShown) return 0;
   TakeKeyFocus();
-  ReadSaveFile(savePath_);
+  // A refused file sends this screen back to where the load came from, with
+  // what lay below it still in place.
+  CScreenLayer* covered = covered_;
+  covered_ = nullptr;
+  if (ReadSaveFile(savePath_) && covered && covered != this && covered->GetId() != targetScreenId_)
+    covered->SetVisible(false);
   StartPhase(0);
   return 1;
 }

@@ -7,6 +7,9 @@
 // 2000 ms to the saved screen, which first gets 0x1000 (a2 = this screen).
 // With no screen of the saved id it goes to the title instead. The screen
 // never stays in the screen history: going back would load the save again.
+// A screen left visible below the one the load started on (the title under
+// the file screen) is hidden once the file has been read; it is drawn after
+// the story screen and would cover the loaded game.
 //
 // Reading the file belongs to the save screens above this folder; they
 // install the reader with SetSaveFileReader. Without one nothing is read.
@@ -40,7 +43,8 @@ class CIntervalScreenLayer : public CScreenLayer {
   int OnCommand(int code, LayerParam a1, LayerParam a2) override;
   int OnPhase(CLayerPhase& phase) override;
 
-  void RequestLoad(int targetScreenId, const char* savePath);
+  // `covered`: a screen left visible below the one the load starts on, or null.
+  void RequestLoad(int targetScreenId, const char* savePath, CScreenLayer* covered = nullptr);
   int GetTargetScreenId() const { return targetScreenId_; }
   const char* GetSavePath() const { return savePath_; }
 
@@ -52,6 +56,7 @@ class CIntervalScreenLayer : public CScreenLayer {
 
   int targetScreenId_ = -1;
   char savePath_[260] = {};
+  CScreenLayer* covered_ = nullptr;
 };
 
 }  // namespace velmora

@@ -142,6 +142,37 @@ TEST_F(RunScreensTest, IntervalScreenLoadsThenFadesToTheSavedScreenAndLeavesNoHi
   }
 }
 
+TEST_F(RunScreensTest, IntervalScreenHidesTheScreenLeftBelowOnlyWhenTheFileWasRead) {
+  bool readOk = true;
+  CIntervalScreenLayer::SetSaveFileReader([&](const char*) { return readOk; });
+  auto* opener = new CScreenLayer(Root(), 0);
+  auto* file = new CScreenLayer(Root(), 15);
+  auto* saved = new CScreenLayer(Root(), 11);
+  auto* interval = new CIntervalScreenLayer(Root());
+  struct Case {
+    bool read;
+    bool openerVisible;
+  };
+  const Case cases[] = {
+      {true, false},  // the loaded game replaces the title below the file screen
+      {false, true},  // a refused file goes back to the file screen over the title
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    readOk = c.read;
+    opener->SetVisible(true);
+    saved->SetVisible(false);
+    file->SetVisible(true);
+    manager_->SetCurrentScreen(file);
+    interval->RequestLoad(11, "Save\\Save01.sav", opener);
+    ShowNow(interval);
+    EXPECT_EQ(opener->IsVisible(), c.openerVisible);
+    Tick(500);
+    Tick(2000);
+    EXPECT_TRUE(saved->IsVisible());
+  }
+}
+
 TEST_F(RunScreensTest, EndLayerAsksTheWindowToCloseHalfASecondAfterItIsShown) {
   auto* end = new CTestEndLayer(Root());
   EXPECT_EQ(end->SendCommand(kScreenCmdShown, 0, 0), 1);

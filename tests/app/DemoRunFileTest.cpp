@@ -79,15 +79,22 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   if (wa != wb || ha != hb) return ::testing::AssertionFailure() << "sizes differ";
   int differ = 0;
+  int left = wa, top = ha, right = -1, bottom = -1;
   for (int y = 0; y < ha; ++y) {
     for (int x = 0; x < wa; ++x) {
       if (x >= kCursorLeft && x < kCursorRight && y >= kCursorTop && y < kCursorBottom) continue;
       const size_t i = (static_cast<size_t>(y) * wa + x) * 4;
-      if (std::memcmp(&pa[i], &pb[i], 4) != 0) ++differ;
+      if (std::memcmp(&pa[i], &pb[i], 4) == 0) continue;
+      ++differ;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
     }
   }
   if (differ == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differ << " pixels of " << a << " and " << b << " differ";
+  return ::testing::AssertionFailure() << differ << " pixels of " << a << " and " << b << " differ, within (" << left
+                                       << ", " << top << ")-(" << right << ", " << bottom << ")";
 }
 
 // Plays the file tour to its first still page (music, no voice, no emotion,
@@ -131,8 +138,9 @@ TEST(DemoRunTest, FileScreenPagesAndThumbnail) {
 // with the title's load item (it opens on the page of the last used slot),
 // loads slot 3 after the question and, once the story screen is back, must
 // show the page as it was saved, play the saved music again and read on
-// exactly as run 1 did. Disabled: the story screen shows after the load, but
-// the title comes back within half a second and the run ends there.
+// exactly as run 1 did. Disabled: the loaded page differs from the saved
+// one in a 50 x 18 patch at (828, 398) of the message window, outside the
+// wait cursor; the traces and the sound already agree.
 TEST(DemoRunTest, DISABLED_SaveFromTheStoryWindowAndLoadFromTheTitle) {
   REQUIRE_DEMO_GAME();
   test::TempDir dir;
