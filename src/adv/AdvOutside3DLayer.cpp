@@ -22,11 +22,6 @@ namespace {
 // A saved chip path longer than a file path is damage.
 constexpr uint32_t kMaxSavedPath = 260;
 
-bool Running(const CFrameLayer& layer, int id) {
-  const CLayerPhase* phase = layer.FindPhase(id);
-  return phase && !phase->stopped;
-}
-
 // A word that is a whole base-10 number (optional sign, digits only).
 bool IsNumberWord(std::string_view word) {
   size_t i = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
@@ -235,9 +230,12 @@ void CAdvOutside3DLayer::DestroyChip(int id) {
 
 void CAdvOutside3DLayer::UpdateFlags() {
   showing_ = hiding_ = false;
-  for (int id = 0; id < kChipCount; ++id) {
-    if (Running(*this, id)) showing_ = true;
-    if (Running(*this, kPhaseHide + id)) hiding_ = true;
+  // Over the running phases, not every chip id: a story-screen reset
+  // clears each saved chip and lands here each time.
+  for (const auto& phase : phases_) {
+    if (phase->stopped) continue;
+    if (InRange(phase->id)) showing_ = true;
+    if (InRange(phase->id - kPhaseHide)) hiding_ = true;
   }
 }
 

@@ -27,6 +27,7 @@ bool CRenderTarget::Bind() {
   if (!bound_) saved_ = dev->GetRenderTarget();
   if (!dev->SetRenderTarget(entry_->texture.get())) return false;
   bound_ = true;
+  entry_->drawn = true;
   return true;
 }
 

@@ -35,6 +35,7 @@ CTextureCache::~CTextureCache() {
   if (device_) device_->RemoveResetListener(this);
   reuse_.clear();
   idle_.clear();
+  spareTargets_.clear();
   map_.Clear();
 }
 
@@ -67,6 +68,10 @@ void CTextureCache::TakeFromIdleList(CTextureEntry* entry) {
 
 void CTextureCache::TrimToBudget() {
   const uint64_t budget = device_->GetTextureBudget();
+  while (reuseBytes_ + idleBytes_ + spareBytes_ > budget && !spareTargets_.empty()) {
+    spareBytes_ -= static_cast<uint64_t>(spareTargets_.front().memorySize);
+    spareTargets_.erase(spareTargets_.begin());
+  }
   while (reuseBytes_ + idleBytes_ > budget && !idle_.empty()) {
     CTextureEntry* oldest = idle_.front();
     TakeFromIdleList(oldest);
@@ -161,6 +166,7 @@ void CTextureCache::Release(CTextureEntry* entry) {
   if (entry->refCount <= 0) return;
   if (--entry->refCount > 0) return;
   if (entry->kind == kEntryRenderTarget || device_->Options().bNoVRamCache) {
+    if (entry->kind == kEntryRenderTarget) KeepSpareTarget(entry);
     Destroy(entry);
     return;
   }
@@ -179,7 +185,11 @@ void CTextureCache::Forget(const char* path) {
 
 void CTextureCache::DropEntry(CTextureEntry* entry) {
   if (!entry || entry->idle || !entry->HasDeviceObjects()) return;
-  if (device_->Options().bNoVRamCache || entry->kind == kEntryRenderTarget) {
+  if (entry->kind == kEntryRenderTarget) {
+    KeepSpareTarget(entry);
+    return;
+  }
+  if (device_->Options().bNoVRamCache) {
     entry->ReleaseDeviceObjects();
     return;
   }
@@ -198,6 +208,8 @@ void CTextureCache::DropDeviceObjects() {
   }
   idle_.clear();
   idleBytes_ = 0;
+  spareTargets_.clear();
+  spareBytes_ = 0;
   map_.ForEach([](std::string_view, CTextureEntry* e) {
     if (!e->HasDeviceObjects()) return;
     e->ReleaseDeviceObjects();
@@ -257,9 +269,40 @@ bool CTextureCache::LoadText(CTextureEntry* entry) {
   return BuildTiles(entry, picture.get(), false);
 }
 
+void CTextureCache::KeepSpareTarget(CTextureEntry* entry) {
+  if (!entry->texture || device_->Options().bNoVRamCache) {
+    entry->ReleaseDeviceObjects();
+    return;
+  }
+  spareTargets_.push_back({std::move(entry->texture), entry->memorySize, entry->drawn});
+  spareBytes_ += static_cast<uint64_t>(entry->memorySize);
+  entry->drawn = false;
+  TrimToBudget();
+}
+
+std::unique_ptr<RenderTexture> CTextureCache::TakeSpareTarget() {
+  // Every target is made at the same size, so any spare fits.
+  while (!spareTargets_.empty()) {
+    SpareTarget spare = std::move(spareTargets_.back());
+    spareTargets_.pop_back();
+    spareBytes_ -= static_cast<uint64_t>(spare.memorySize);
+    if (!spare.drawn) return std::move(spare.texture);
+    // A new target is black (transparent where it has alpha); so must a
+    // reused one be, whatever was drawn into it.
+    RenderDevice* dev = device_->GetDevice();
+    RenderTexture* saved = dev->GetRenderTarget();
+    const bool cleared = dev->SetRenderTarget(spare.texture.get()) && dev->Clear(kClearTarget, 0, 1.0f, 0);
+    dev->SetRenderTarget(saved);
+    if (cleared) return std::move(spare.texture);
+  }
+  return nullptr;
+}
+
 bool CTextureCache::MakeRenderTarget(CTextureEntry* entry) {
-  auto texture = device_->MakeImageTexture(kScreenWidth, kScreenHeight, true);
+  auto texture = TakeSpareTarget();
+  if (!texture) texture = device_->MakeImageTexture(kScreenWidth, kScreenHeight, true);
   if (!texture) return false;
+  entry->drawn = false;
   const int w = texture->Width(), h = texture->Height();
   switch (texture->Format()) {
     case TextureFormat::X8R8G8B8:

@@ -6,6 +6,11 @@
 //   exceed the device's texture budget, so screens that come and go do not
 //   decode again; with bNoVRamCache it is destroyed at once. Render targets
 //   are destroyed at their last release.
+// - A render target's texture let go (dropped or released) is kept as a
+//   spare within the same budget (spares go first); the next render target
+//   takes it instead of a new one, cleared to a new one's content if it was
+//   bound for drawing. Screens that show a stage do not allocate and fill a
+//   1024x576 texture each time. With bNoVRamCache spares are not kept.
 // - DropEntry (a layer's screen was hidden) only marks the entry idle: its
 //   textures stay, counted with the reuse list's bytes, until the budget
 //   needs them (oldest idle first, before any reuse-list entry) or a
@@ -75,6 +80,7 @@ class CTextureCache : public IDeviceResetListener {
   uint64_t ReuseBytes() const { return reuseBytes_; }
   size_t IdleCount() const { return idle_.size(); }
   uint64_t IdleBytes() const { return idleBytes_; }
+  size_t SpareTargetCount() const { return spareTargets_.size(); }
   // Pictures decoded or texts rendered so far (for tests and reports).
   int LoadCount() const { return loads_; }
 
@@ -87,12 +93,16 @@ class CTextureCache : public IDeviceResetListener {
   bool LoadImage(CTextureEntry* entry, const std::string& path);
   bool LoadText(CTextureEntry* entry);
   bool MakeRenderTarget(CTextureEntry* entry);
+  // A render target's texture into the spares (or destroyed).
+  void KeepSpareTarget(CTextureEntry* entry);
+  // The newest spare, as a new one would be; null without one.
+  std::unique_ptr<platform::RenderTexture> TakeSpareTarget();
   bool BuildTiles(CTextureEntry* entry, const BitmapInfoHeader* picture, bool mask);
   void TakeFromReuseList(CTextureEntry* entry);
   // An idle entry in use again (it keeps its textures).
   void TakeFromIdleList(CTextureEntry* entry);
-  // Drops idle textures, then reuse-list entries, oldest first, until both
-  // lists' bytes fit the device's texture budget.
+  // Drops spare targets, idle textures, then reuse-list entries, oldest
+  // first, until their bytes fit the device's texture budget.
   void TrimToBudget();
   // A cached entry handed out once more (back from the reuse list, its
   // device objects restored if they were dropped).
@@ -109,6 +119,13 @@ class CTextureCache : public IDeviceResetListener {
   uint64_t reuseBytes_ = 0;
   std::vector<CTextureEntry*> idle_;  // idle with textures, oldest first
   uint64_t idleBytes_ = 0;
+  struct SpareTarget {
+    std::unique_ptr<platform::RenderTexture> texture;
+    int memorySize = 0;
+    bool drawn = false;
+  };
+  std::vector<SpareTarget> spareTargets_;  // oldest first
+  uint64_t spareBytes_ = 0;
   int loads_ = 0;
   platform::ThreadAffinity thread_;
 };

@@ -52,6 +52,9 @@ struct CTextureEntry {
   // keeps them while its budget allows, so showing the screen again does
   // not decode the picture again.
   bool idle = false;
+  // Render targets: bound for drawing since the texture was made (a spare
+  // that was is cleared before it serves again).
+  bool drawn = false;
 
   bool HasDeviceObjects() const { return texture != nullptr || !tiles.empty(); }
   // The render-target surface (null unless a render target with objects).

@@ -441,6 +441,63 @@ TEST_F(TextureCacheTest, RenderTargetsBindAndCapture) {
   EXPECT_EQ(DibHeight(cut.get()), 576);
 }
 
+// A target's texture let go serves the next target, looking new: one that
+// was drawn into is cleared first. Spares count against the budget, are not
+// kept without the video-memory cache and do not survive a device reset.
+TEST_F(TextureCacheTest, SpareRenderTargetsServeAgainAsNew) {
+  {
+    RenderDevice& dev = *gd->GetDevice();
+    auto firstPixel = [&](RenderTexture* t) {
+      uint32_t px = 1;
+      EXPECT_TRUE(dev.ReadPixels(t, {0, 0, 1, 1}, &px));
+      return px;
+    };
+    CRenderTarget stage(cache.get()), other(cache.get());
+    ASSERT_TRUE(stage.Create("Stage"));
+    const uint32_t fresh = firstPixel(stage.Texture());
+    ASSERT_TRUE(stage.Bind());
+    dev.Clear(kClearTarget, 0xFF102030u, 1, 0);
+    stage.Unbind();
+    RenderTexture* drawn = stage.Texture();
+    stage.DropDeviceObjects();
+    EXPECT_EQ(cache->SpareTargetCount(), 1u);
+    ASSERT_TRUE(other.Create("Other"));
+    EXPECT_EQ(other.Texture(), drawn);
+    EXPECT_EQ(firstPixel(other.Texture()), fresh);
+    EXPECT_EQ(cache->SpareTargetCount(), 0u);
+    // The last release of a target gives its texture over too.
+    ASSERT_TRUE(other.Create("Third"));
+    EXPECT_EQ(other.Texture(), drawn);
+
+    other.DropDeviceObjects();
+    EXPECT_EQ(cache->SpareTargetCount(), 1u);
+    ASSERT_TRUE(dev.SimulateDeviceLoss());
+    EXPECT_TRUE(gd->Reset());
+    EXPECT_EQ(cache->SpareTargetCount(), 0u);
+    EXPECT_TRUE(other.RestoreDeviceObjects());
+    EXPECT_TRUE(other.Bind());
+    other.Unbind();
+  }
+
+  struct Case {
+    const char* what;
+    uint64_t textureMemory;
+    bool noVRamCache;
+  };
+  const Case cases[] = {{"budget below one target", 4ull * 1024 * 576, false},
+                        {"without the video-memory cache", 512ull << 20, true}};
+  for (const Case& c : cases) {
+    GraphicsOptions o = Options();
+    o.softTuning.softTextureMemory = c.textureMemory;
+    o.bNoVRamCache = c.noVRamCache;
+    Make(o);
+    CRenderTarget rt(cache.get());
+    ASSERT_TRUE(rt.Create("Stage"));
+    rt.DropDeviceObjects();
+    EXPECT_EQ(cache->SpareTargetCount(), 0u) << c.what;
+  }
+}
+
 TEST_F(TextureCacheTest, ImageReferencesReleaseTheirEntries) {
   {
     CImageRef ref(cache.get(), "a.png", "sepia");
