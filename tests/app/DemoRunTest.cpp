@@ -224,7 +224,8 @@ TEST(DemoRunTest, TourPlatesChoicesAndBacklog) {
 // The stage tour (label s00@tour_stage, seed 0, the window hidden): each
 // background transition half-way through its 1000 ms, the camera moving in
 // on two characters with their emotions, the second stage fading in through
-// its mask, chip01 sliding in and settled, a flash and the end mark.
+// its mask, chip01 sliding in and settled, a flash and the end mark (at
+// 1000 ms, in its hold, and gone with the script going on).
 TEST(DemoRunTest, TourOfTheStage) {
   REQUIRE_DEMO_GAME();
   test::TempDir dir;
@@ -241,7 +242,8 @@ TEST(DemoRunTest, TourOfTheStage) {
   shots.push_back({22050, "flash"});
   shots.push_back({23100, "fin"});
   shots.push_back({26000, "fin_held"});
-  auto r = PlayDemo(dir, "0 move 512 100\n", 26100, Snapshots(shots), "s00@tour_stage", "0");
+  shots.push_back({30500, "fin_gone"});
+  auto r = PlayDemo(dir, "0 move 512 100\n", 30600, Snapshots(shots), "s00@tour_stage", "0");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const auto& [ms, name] : shots) EXPECT_TRUE(ScreenMatches(dir, name, "stage_" + name, 4, false)) << ms << " ms";
 }
