@@ -1054,6 +1054,9 @@ bool CAdvScreen::ReadSaveBlock(std::span<const uint8_t> data, size_t& pos) {
   restoring_ = true;
   ShowWindow();
   backlog_.Clear();
+  // The block keeps no voice, so the loaded page has none to replay.
+  lastVoice_.clear();
+  voicePath_.clear();
   size_t q = pos;
   if (CScenarioContext* context = MainContext()) {
     context->ReadState(data, q);
@@ -1077,6 +1080,9 @@ bool CAdvScreen::ReadSaveBlock(std::span<const uint8_t> data, size_t& pos) {
   text_->SendMessage(ADVMSG_WAIT_CLICK, 0, 0);
   text_->SendMessage(ADVMSG_HURRY, 1, 0);
   text_->SetShowImmediately(false);
+  // The window's voice button shows the page's (missing) voice, as when the
+  // page first waited for its click.
+  frame_->SendMessage(ADVMSG_FRAME_VOICE, 0, 0);
   choices_->ReadBlock(data, q, true);
   restoring_ = false;
   pos = p;

@@ -370,6 +370,28 @@ TEST_F(AdvScreenTest, SaveBlockRoundTripsThroughAFile) {
   EXPECT_FALSE(screen_->IsRestoring());
 }
 
+// The block keeps no voice: a page loaded over a voiced one has none to
+// replay, and the window's voice button is off as when it was saved.
+TEST_F(AdvScreenTest, ALoadedPageHasNoVoiceToReplay) {
+  ChangeState(*this);
+  std::vector<uint8_t> block;
+  screen_->WriteSaveBlock(block);
+  // Stands for the frame's voice button (the fixture's frame has no layout).
+  ASSERT_EQ(screen_->Frame()->FindChild(Velmora_CMessageFrame::kVoiceButton), nullptr);
+  auto* voiceButton = new CFrameLayer(screen_->Frame(), Velmora_CMessageFrame::kVoiceButton);
+  Send(ADVMSG_CLEAR_TEXT);
+  Send(ADVMSG_VOICE, 0, "v_ha001");
+  Page("voiced");
+  ASSERT_EQ(screen_->LastVoice(), "v_ha001");
+  ASSERT_TRUE(voiceButton->IsEnabled());
+
+  size_t pos = 0;
+  ASSERT_TRUE(screen_->ReadSaveBlock(block, pos));
+  EXPECT_STREQ(screen_->TextLayer()->GetText(), "saved text");
+  EXPECT_EQ(screen_->LastVoice(), "");
+  EXPECT_FALSE(voiceButton->IsEnabled());
+}
+
 TEST_F(AdvScreenTest, DamagedSaveBlocksAreRefusedAndChangeNothing) {
   ChangeState(*this);
   std::vector<uint8_t> block;
