@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,10 +23,11 @@ constexpr const char* kFileLabel = "s00@tour_file";
 constexpr const char* kDate = "2026-03-14T09:26:53";
 
 // Centres of what the runs click: the story window's save button, slot
-// buttons 1 and 3 and page tab 9 of the file screen, the title's load item
-// and the question box's yes button.
+// buttons 1, 2 and 3 and page tab 9 of the file screen, the title's load
+// item and the question box's yes button.
 constexpr const char* kSaveButton = "563 407";
 constexpr const char* kSlot1 = "272 121";
+constexpr const char* kSlot2 = "272 213";
 constexpr const char* kSlot3 = "272 305";
 constexpr const char* kTab9 = "932 39";
 constexpr const char* kTitleLoad = "180 366";
@@ -35,7 +37,7 @@ constexpr const char* kAside = "20 560";
 
 std::string Event(int ms, const std::string& what) { return std::to_string(ms) + " " + what + "\n"; }
 
-// The lines of an --adv-trace file.
+// The lines of an --adv-trace file or of a `save dump`.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -134,14 +136,29 @@ TEST(DemoRunTest, FileScreenPagesAndThumbnail) {
   EXPECT_TRUE(ThumbnailMatches(dir / "data/Corvasse/Velmora/Save/Save00.bmp", "file_thumbnail"));
 }
 
+// `velmora-tool save dump` of slot `slot` (1-90, as the file screen numbers
+// them) of the run's user folder, checked against the demo's scenario,
+// without its `time` line.
+std::vector<std::string> DumpWithoutTime(const test::TempDir& dir, int slot) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Save%02d.sav", slot - 1);
+  const auto r = test::RunCommand({test::ToolPath(), "save", "dump", dir / "data/Corvasse/Velmora/Save/" + name,
+                                   "--scenario", DemoGame() + "/Scenario.dat"});
+  EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  const size_t before = lines.size();
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("time\t"); });
+  EXPECT_EQ(lines.size() + 1, before) << name << " has not one time line";
+  return lines;
+}
+
 // Run 2 starts from the logo on run 1's user folder, opens the file screen
 // with the title's load item (it opens on the page of the last used slot),
 // loads slot 3 after the question and, once the story screen is back, must
-// show the page as it was saved, play the saved music again and read on
-// exactly as run 1 did. Disabled: the loaded page differs from the saved
-// one in a 50 x 18 patch at (828, 398) of the message window, outside the
-// wait cursor; the traces and the sound already agree.
-TEST(DemoRunTest, DISABLED_SaveFromTheStoryWindowAndLoadFromTheTitle) {
+// show the page as it was saved, play the saved music again, save the same
+// game into slot 2 through the story window's file screen and, after the
+// screen is closed, read on exactly as run 1 did.
+TEST(DemoRunTest, SaveFromTheStoryWindowAndLoadFromTheTitle) {
   REQUIRE_DEMO_GAME();
   test::TempDir dir;
   SaveTwiceAndShowThePages(dir);
@@ -152,15 +169,26 @@ TEST(DemoRunTest, DISABLED_SaveFromTheStoryWindowAndLoadFromTheTitle) {
   const int interval = yes + 2000;          // the switch to the interval screen has ended
   const int shown = interval + 500 + 2000;  // its wait, then the switch back to the story
   const int loaded = shown + 900;
-  const int next2 = loaded + 300;
-  const std::string script = Event(0, "move 512 200") + Event(titleLoad, std::string("click left ") + kTitleLoad) +
-                             Event(loadSlot, std::string("click left ") + kSlot3) +
-                             Event(yes, std::string("click left ") + kYes) + Event(next2, "click left");
+  const int saveOpen = loaded + 100;
+  const int slot2 = saveOpen + 900;
+  const int close = slot2 + 600;
+  const int next2 = close + 800;
+  const std::string script =
+      Event(0, "move 512 200") + Event(titleLoad, std::string("click left ") + kTitleLoad) +
+      Event(loadSlot, std::string("click left ") + kSlot3) + Event(yes, std::string("click left ") + kYes) +
+      Event(saveOpen, std::string("click left ") + kSaveButton) + Event(slot2, std::string("click left ") + kSlot2) +
+      Event(slot2 + 100, std::string("move ") + kAside) + Event(close, "click right") + Event(next2, "click left");
   std::vector<std::string> args = Snapshots({{loaded, "loaded"}});
   for (const char* a : {"--date", kDate, "--adv-trace", "run2.txt", "--sound-capture", "sound.wav"}) args.push_back(a);
   auto r = PlayDemo(dir, script, next2 + 2000, args, nullptr);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(SameOutsideTheCursor(dir, "saved", "loaded"));
+
+  // The game saved again after the load is the one that was loaded; only
+  // the calendar time of saving differs.
+  const std::vector<std::string> saved = DumpWithoutTime(dir, 3);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(DumpWithoutTime(dir, 2), saved);
 
   // What the interpreter sends after the click is the same in both runs.
   const std::vector<std::string> run1 = Lines(test::ReadFile(dir / "run1.txt"));
