@@ -4,6 +4,7 @@
 
 #include "app/AppWnd.h"
 #include "app/FrameThread.h"
+#include "gfx/DamageTracker.h"
 #include "gfx/GraphicsDevice.h"
 #include "layer/LayerManager.h"
 #include "platform/AudioDeviceNull.h"
@@ -47,11 +48,38 @@ bool CAppFrameClient::RenderFrame() {
     return true;
   }
   if (graphics_.GetDevice()->TestCooperativeLevel() != platform::CooperativeLevel::Ok) return false;
-  graphics_.BeginFrame();  // a failed begin still draws; failures show at present
+  CDamageTracker* tracker = options_.fullRedraw ? nullptr : graphics_.Tracker();
+  if (!tracker) {
+    graphics_.BeginFrame();  // a failed begin still draws; failures show at present
+    manager_.DrawLayers();
+    if (!graphics_.Present()) return false;
+    CountPresent();
+    return true;
+  }
+  // A first pass finds what changed; only that is drawn and shown.
+  tracker->BeginRecord();
+  graphics_.BeginFrame();
   manager_.DrawLayers();
-  if (!graphics_.Present()) return false;
+  frameChanged_ = tracker->EndRecord();
+  if (!frameChanged_) return true;
+  tracker->BeginDraw();
+  graphics_.BeginFrame();
+  manager_.DrawLayers();
+  const platform::RenderRect dirty = tracker->EndDraw();
+  if (dirty.left >= dirty.right || dirty.top >= dirty.bottom) {
+    graphics_.GetDevice()->EndScene();  // only render targets changed
+    return true;
+  }
+  if (!graphics_.PresentPart({dirty.left, dirty.top, dirty.right, dirty.bottom})) {
+    tracker->Invalidate();
+    return false;
+  }
   CountPresent();
   return true;
+}
+
+bool CAppFrameClient::IsAnimating() const {
+  return frameChanged_ || manager_.PendingMessageCount() > 0 || manager_.HasRunningPhases();
 }
 
 // For measuring from outside: each line is flushed at once, so a reader can

@@ -54,6 +54,7 @@ class CAppFrameClient final : public IFrameClient {
   bool IsMenuStripShown() const override;
   void SetMenuStripShown(bool shown) override;
   bool RenderFrame() override;
+  bool IsAnimating() const override;
   void EndIteration(uint32_t now) override;
 
  private:
@@ -72,6 +73,7 @@ class CAppFrameClient final : public IFrameClient {
   std::vector<bool> taken_;
   bool ended_ = false;
   uint32_t now_ = 0;
+  bool frameChanged_ = true;  // the last frame drew something
   std::FILE* frameStats_ = nullptr;
   bool frameStatsTried_ = false;
 };

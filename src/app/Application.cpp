@@ -139,6 +139,7 @@ const char* AppUsage() {
          "  --date DATE            the calendar time (save dates) starts at DATE, local time\n"
          "                         YYYY-MM-DDTHH:MM:SS, and advances with the program clock\n"
          "  --frame-stats FILE     write a line per presented frame: program ms, monotonic clock in us\n"
+         "  --full-redraw          draw and present every frame whole, changed or not (for comparing)\n"
          "  --help                 this text\n";
 }
 
@@ -201,6 +202,8 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& options, bool& help, std
       const char* v = value();
       if (!v || !*v) return fail("--frame-stats needs a file");
       options.frameStats = v;
+    } else if (arg == "--full-redraw") {
+      options.fullRedraw = true;
     } else if (arg == "--renderer") {
       const char* v = value();
       if (!v || (std::string(v) != "soft" && std::string(v) != "gl")) return fail("--renderer needs soft or gl");
@@ -388,6 +391,10 @@ bool CApplication::CreateGraphicsDevice() {
   go.showPicture = [win](const uint32_t* pixels, int width, int height, int stride) {
     win->PostPicture(pixels, width, height, stride);
   };
+  go.showPicturePart = [win](const uint32_t* pixels, int width, int height, int stride,
+                             const platform::RenderRect& dirty) {
+    win->PostPicturePart(pixels, width, height, stride, {dirty.left, dirty.top, dirty.Width(), dirty.Height()});
+  };
   go.showMessage = [win](const std::string& text, const std::string& caption) {
     win->ShowMessageBox(SjisToUtf8(text), SjisToUtf8(caption), MessageBoxButtons::Ok, MessageBoxIcon::Warning, false);
   };
@@ -485,6 +492,7 @@ void CApplication::CreateFrameThread() {
   if (!options_.soundCapture.empty()) frameClient_->SetCapture(nullOutput_);
   FrameThreadOptions fto;
   fto.manualClock = manualClock_.get();
+  fto.sleepUntilDue = !fto.manualClock;
   if (manualClock_) {
     // The null output mixes up to the new time, then the sound threads do
     // what is due by it, as they would beside a real sound card.
@@ -497,6 +505,11 @@ void CApplication::CreateFrameThread() {
   frameThread_ = std::make_unique<CFrameThread>(
       *frameClient_, *window_, [wnd] { return RunMessageLoop(*wnd); }, fto);
   frameThread_->SetFrameRate(settings_.FPS);
+  if (fto.sleepUntilDue) {
+    CFrameThread* frame = frameThread_.get();
+    window_->SetInputListener([frame] { frame->Wake(); });
+    if (CLayerManager* manager = AppContext().layerManager) manager->SetQueueListener([frame] { frame->Wake(); });
+  }
   wnd_->SetFrameThread(frameThread_.get());
   layerHost_ = std::make_unique<CAppLayerHost>(*frameThread_, *wnd_);
   AppContext().layerHost = layerHost_.get();
@@ -556,6 +569,8 @@ void CApplication::StopFrameThread() {
   AppContext().layerHost = nullptr;
   layerHost_.reset();
   wnd_->SetFrameThread(nullptr);
+  window_->SetInputListener(nullptr);
+  if (CLayerManager* manager = AppContext().layerManager) manager->SetQueueListener(nullptr);
   frameThread_.reset();
 }
 

@@ -59,7 +59,8 @@ struct AppOptions {
   uint32_t seed = 0;
   bool hasDate = false;  // the calendar time starts at `date` and advances with the program clock
   std::time_t date = 0;
-  std::string frameStats;  // one line per presented frame, written as it is presented
+  std::string frameStats;   // one line per presented frame, written as it is presented
+  bool fullRedraw = false;  // every frame drawn and presented whole (the tracked drawing's reference)
 };
 
 // Parses the game's arguments (argv[0] is the program). False with a reason

@@ -37,6 +37,11 @@ class IFrameClient {
   // End of an iteration (headless runs take their pictures here).
   virtual void EndIteration(uint32_t nowMs) { (void)nowMs; }
 
+  // Whether something on screen may change by itself before the next input
+  // or message (a running phase, a frame that just changed); false lets a
+  // sleeping frame thread wait for one.
+  virtual bool IsAnimating() const { return true; }
+
   // The modal layer of the layer manager (set and cleared by the modal loop).
   virtual void SetModalLayer(CFrameLayer* layer) { (void)layer; }
   // Whether the layer manager notes the menu strip as shown.

@@ -1,5 +1,8 @@
 #include "app/FrameThread.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "base/AppTime.h"
 #include "platform/ThreadAffinity.h"
 
@@ -29,6 +32,7 @@ CFrameThread::CFrameThread(IFrameClient& client, platform::Window& window, std::
 CFrameThread::~CFrameThread() {
   destroying_ = true;
   stopRequest_ = true;
+  Wake();
   ResumeFrameThread();
   // A worker still held by another pause wakes up to the stop request.
   { std::lock_guard lock(parkMutex_); }
@@ -68,7 +72,10 @@ void CFrameThread::AllowRun(bool allowed) {
     std::lock_guard lock(parkMutex_);
     runAllowed_ = allowed;
   }
+  runAllowedFlag_ = allowed;
   if (allowed) parkChanged_.notify_all();
+  // A worker asleep between iterations comes round to park.
+  if (!allowed) Wake();
 }
 
 bool CFrameThread::IsRunAllowed() {
@@ -95,6 +102,11 @@ bool CFrameThread::TickFrame(Pacing& pacing) {
     // Parked here while paused.
     WaitUntilRunAllowed();
   }
+  if (options_.sleepUntilDue) {
+    // What comes from here on wakes the sleep at the end of this iteration.
+    std::lock_guard lock(wakeMutex_);
+    wake_ = false;
+  }
   if (!stopRequest_.load()) {
     if (now - pacing.windowStart > 1000) {
       pacing.windowStart = now;
@@ -116,10 +128,40 @@ bool CFrameThread::TickFrame(Pacing& pacing) {
   if (options_.manualClock) {
     options_.manualClock->Advance(1);
     if (options_.afterClockStep) options_.afterClockStep();
+  } else if (options_.sleepUntilDue) {
+    WaitForWork(pacing, now);
   } else {
     platform::SleepMs(1);
   }
   return !stopRequest_.load();
+}
+
+void CFrameThread::Wake() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    wake_ = true;
+  }
+  wakeChanged_.notify_all();
+}
+
+void CFrameThread::WaitForWork(const Pacing& pacing, uint32_t now) {
+  // Nothing that moves by itself: a safety net of a few looks a second
+  // for whatever changes without a wake.
+  constexpr uint32_t kIdleWaitMs = 100;
+  const uint32_t fps = static_cast<uint32_t>(frameRate_.load());
+  uint32_t wait = kIdleWaitMs;
+  if (fps == 0) {
+    wait = 1;
+  } else if (client_.IsAnimating()) {
+    // The pacing renders once now - windowStart passes renderCount frames.
+    const uint32_t count = pacing.renderCount <= fps ? pacing.renderCount : fps + 1;
+    const uint32_t due = pacing.windowStart + count * 1000 / fps + 1;
+    const uint32_t left = due - now;
+    wait = left > 1000 ? 1 : std::max<uint32_t>(left, 1);
+  }
+  std::unique_lock lock(wakeMutex_);
+  wakeChanged_.wait_for(lock, std::chrono::milliseconds(wait),
+                        [this] { return wake_ || stopRequest_.load() || !runAllowedFlag_.load(); });
 }
 
 int CFrameThread::MouseStep() {
@@ -258,6 +300,7 @@ void CFrameThread::EndModalLoop() {
   } else {
     stopRequest_ = true;
     stopped_.Reset();
+    Wake();
   }
 }
 

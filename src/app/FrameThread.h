@@ -47,6 +47,10 @@ struct FrameThreadOptions {
   // Do not start a worker thread; the caller runs iterations itself with
   // TickFrame (tests).
   bool noThread = false;
+  // On the real clock, wait between iterations until the next frame is due
+  // (while the client animates) or until Wake (while it does not), instead
+  // of looking again every millisecond.
+  bool sleepUntilDue = false;
 };
 
 class CFrameThread {
@@ -60,6 +64,10 @@ class CFrameThread {
   CFrameThread& operator=(const CFrameThread&) = delete;
 
   void SetFrameRate(int fps) { frameRate_.store(fps < 0 ? 0 : fps); }
+
+  // Any thread: work for the frame thread came (a message, input); a
+  // sleeping worker runs its next iteration at once.
+  void Wake();
 
   void PauseFrameThread();
   void ResumeFrameThread();
@@ -107,6 +115,8 @@ class CFrameThread {
   void AllowRun(bool allowed);
   bool IsRunAllowed();
   void EndAwaitPause();
+  // The sleep between two iterations on the real clock.
+  void WaitForWork(const Pacing& pacing, uint32_t now);
 
   IFrameClient& client_;
   platform::Window& window_;
@@ -122,6 +132,7 @@ class CFrameThread {
   std::mutex parkMutex_;
   std::condition_variable parkChanged_;
   bool runAllowed_ = false;
+  std::atomic<bool> runAllowedFlag_{false};  // runAllowed_ for the sleep, without parkMutex_
   bool parked_ = true;
   bool awaitPause_ = false;
   std::atomic<bool> stopRequest_{false};
@@ -137,6 +148,10 @@ class CFrameThread {
   // The window thread holds the worker paused (platform::ScopedThreadHold's
   // count); window thread only.
   bool holding_ = false;
+  // Set by Wake; a waiting worker looks at it.
+  std::mutex wakeMutex_;
+  std::condition_variable wakeChanged_;
+  bool wake_ = false;
   std::atomic<uint64_t> iterations_{0};
   std::atomic<uint64_t> renders_{0};
   platform::Thread thread_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gfx/DamageTracker.h"
 #include "platform/BackendTable.h"
 #include "platform/TextEncoding.h"
 #include "platform/Thread.h"
@@ -93,6 +94,7 @@ CGraphicsDevice::CGraphicsDevice(const GraphicsOptions& options) : options_(opti
     chosen = asked == backend.name;
     if (!chosen && device_->Caps().softwareRasterizer && &backend != &backends.back()) {
       device_.reset();
+      tracker_ = nullptr;
       silent = true;  // the software OpenGL is slower than our own
       return false;
     }
@@ -137,8 +139,12 @@ bool CGraphicsDevice::CreateBackend(const std::string& name) {
   params.backBufferHeight = backBufferHeight_;
   params.nativeWindow = options_.headless ? nullptr : options_.nativeWindow;
   if (!options_.headless) params.showPicture = options_.showPicture;
-  device_ = CreateRenderDevice(name, params);
-  if (!device_) return false;
+  if (!options_.headless) params.showPicturePart = options_.showPicturePart;
+  std::unique_ptr<RenderDevice> inner = CreateRenderDevice(name, params);
+  if (!inner) return false;
+  auto tracker = std::make_unique<CDamageTracker>(std::move(inner));
+  tracker_ = tracker.get();
+  device_ = std::move(tracker);
   backend_ = name;
   return true;
 }
@@ -197,6 +203,14 @@ bool CGraphicsDevice::Present() {
   if (!device_) return false;
   device_->EndScene();
   return device_->Present({outputRect_.left, outputRect_.top, outputRect_.right, outputRect_.bottom});
+}
+
+bool CGraphicsDevice::PresentPart(const GdRect& dirty) {
+  thread_.Check("the graphics device");
+  if (!device_) return false;
+  device_->EndScene();
+  return device_->PresentPart({outputRect_.left, outputRect_.top, outputRect_.right, outputRect_.bottom},
+                              {dirty.left, dirty.top, dirty.right, dirty.bottom});
 }
 
 void CGraphicsDevice::SetBlendMode(int mode) {
@@ -318,6 +332,7 @@ std::unique_ptr<RenderTexture> CGraphicsDevice::MakeImageTexture(int width, int 
 void CGraphicsDevice::SetOutputRect(const GdRect& rect) {
   thread_.Check("the graphics device");
   outputRect_ = {rect.left, rect.top, std::min(rect.right, backBufferWidth_), std::min(rect.bottom, backBufferHeight_)};
+  if (tracker_) tracker_->Invalidate();
 }
 
 void CGraphicsDevice::AddResetListener(IDeviceResetListener* listener) {
@@ -355,6 +370,8 @@ bool CGraphicsDevice::Reset() {
   RestoreState();
   clipRect_ = {0, 0, kScreenWidth, kScreenHeight};  // the reset switched the planes off
   RestoreDeviceObjects();
+  // Whatever the back buffer holds now, the next frame draws it all.
+  if (tracker_) tracker_->Invalidate();
   return ok;
 }
 

@@ -32,6 +32,8 @@
 
 namespace velmora {
 
+class CDamageTracker;
+
 struct GdRect {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const GdRect&) const = default;
@@ -68,6 +70,9 @@ struct GraphicsOptions {
   void* nativeWindow = nullptr;
   // Where the reference device shows its pictures (a window's PostPicture).
   std::function<void(const uint32_t* pixels, int width, int height, int stride)> showPicture;
+  // The same for a picture of which only `dirty` changed.
+  std::function<void(const uint32_t* pixels, int width, int height, int stride, const platform::RenderRect& dirty)>
+      showPicturePart;
   // Reference-device tuning for tests (see RenderDeviceParams).
   platform::RenderDeviceParams softTuning;
 
@@ -98,6 +103,12 @@ class CGraphicsDevice {
   // Ends the scene and presents the output rectangle of the back buffer to
   // the whole window. False when the device is lost.
   bool Present();
+  // The same when only `dirty` (back-buffer pixels) changed since the last
+  // present.
+  bool PresentPart(const GdRect& dirty);
+  // What decides which part of a frame must be drawn (null without a
+  // device); it is also the device GetDevice hands out.
+  CDamageTracker* Tracker() const { return device_ ? tracker_ : nullptr; }
 
   // Blend modes 0-6 (normal, additive by destination alpha, subtractive,
   // multiply, add, multiply-add, screen-like); other values are ignored.
@@ -169,6 +180,7 @@ class CGraphicsDevice {
 
   GraphicsOptions options_;
   std::unique_ptr<platform::RenderDevice> device_;
+  CDamageTracker* tracker_ = nullptr;  // device_, when there is one
   std::string backend_;
   platform::Vec3 eye_{kScreenCentreX, kScreenCentreY, -kScreenWidth}, target_{kScreenCentreX, kScreenCentreY, 0},
       up_{0, -1, 0};

@@ -124,6 +124,9 @@ class CFrameLayer {
   int GetWidth() const { return rect_.right - rect_.left; }
   int GetHeight() const { return rect_.bottom - rect_.top; }
   void RemoveFlags(uint32_t mask) { flags_ &= ~mask; }
+  // Whether the layer has phase records (running, or stopped and not yet
+  // purged).
+  bool HasPhases() const { return !phases_.empty(); }
 
  protected:
   // Appends printf-style text to a property-text buffer that already holds

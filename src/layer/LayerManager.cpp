@@ -51,8 +51,30 @@ void CLayerManager::StopAllAnimations() {
 }
 
 void CLayerManager::QueueMessage(CFrameLayer* target, int code, LayerParam a1, LayerParam a2) {
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({target, code, a1, a2});
+    listener = queueListener_;
+  }
+  if (listener) listener();
+}
+
+void CLayerManager::SetQueueListener(std::function<void()> listener) {
   std::lock_guard lock(queueMutex_);
-  queue_.push_back({target, code, a1, a2});
+  queueListener_ = std::move(listener);
+}
+
+bool CLayerManager::HasRunningPhases() const {
+  if (!root_) return false;
+  std::vector<const CFrameLayer*> pending{root_};
+  while (!pending.empty()) {
+    const CFrameLayer* layer = pending.back();
+    pending.pop_back();
+    if (layer->HasPhases()) return true;
+    for (int i = 0; i < layer->GetChildCount(); ++i) pending.push_back(layer->GetChildAt(i));
+  }
+  return false;
 }
 
 size_t CLayerManager::PendingMessageCount() const {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -99,6 +100,11 @@ class CLayerManager {
   // Appends a message to the queue (no pause; PostLayerMessage pauses).
   void QueueMessage(CFrameLayer* target, int code, LayerParam a1, LayerParam a2);
   size_t PendingMessageCount() const;
+  // Called (on the posting thread) after each message queued: the frame
+  // thread sleeps until then.
+  void SetQueueListener(std::function<void()> listener);
+  // Whether some layer has a phase that has not been purged.
+  bool HasRunningPhases() const;
 
   // Delivers queued messages until the queue is empty, including messages
   // posted during delivery. Messages are dropped while the host says a movie
@@ -134,6 +140,7 @@ class CLayerManager {
   CFrameLayer* currentScreen_ = nullptr;
   CFrameLayer* advManager_ = nullptr;
   mutable std::mutex queueMutex_;
+  std::function<void()> queueListener_;  // under queueMutex_ to set, copied to call
   std::deque<LayerMessage> queue_;
   std::vector<CFrameLayer*> history_;
   bool historyEnabled_ = true;

@@ -275,6 +275,7 @@ void GlTexture::Unlock() {
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Width(), Height(), f.format, f.type, shadow.data());
+  MarkContentChanged();
   // The copy is kept: a later Lock hands back the same pixels.
 }
 
@@ -473,7 +474,8 @@ bool GlRenderDevice::Clear(unsigned flags, uint32_t color, float z, uint32_t ste
   GlTexture* t = CurrentTarget();
   glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+  const RenderRect area = DrawArea(viewport_, t->Width(), t->Height());
+  glScissor(area.left, area.top, area.Width(), area.Height());
   GLbitfield bits = 0;
   if (flags & kClearTarget) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -500,7 +502,8 @@ void GlRenderDevice::ApplyStates(bool transformed) {
   glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
   glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+  const RenderRect area = DrawArea(viewport_, t->Width(), t->Height());
+  glScissor(area.left, area.top, area.Width(), area.Height());
   glDepthRange(viewport_.minZ, viewport_.maxZ);
   glDisable(GL_CULL_FACE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -1,5 +1,7 @@
 #include "platform/RenderDevice.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +10,25 @@
 #include "platform/TextEncoding.h"
 
 namespace velmora::platform {
+
+uint64_t RenderTexture::NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+RenderRect RenderDevice::DrawArea(const Viewport& viewport, int width, int height) const {
+  RenderRect r{std::max(0, viewport.x), std::max(0, viewport.y), std::min(width, viewport.x + viewport.width),
+               std::min(height, viewport.y + viewport.height)};
+  if (hasScissor_) {
+    r.left = std::max(r.left, scissor_.left);
+    r.top = std::max(r.top, scissor_.top);
+    r.right = std::min(r.right, scissor_.right);
+    r.bottom = std::min(r.bottom, scissor_.bottom);
+  }
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
 
 int BytesPerPixel(TextureFormat format) {
   switch (format) {

@@ -71,6 +71,13 @@ class RenderTexture {
   TextureUsage Usage() const { return usage_; }
   bool IsRenderTarget() const { return usage_ == TextureUsage::RenderTarget; }
 
+  // Identifies the texture for the program's life (never reused, unlike an
+  // address), and counts changes of its content: whoever compares frames
+  // sees a new picture in the same texture.
+  uint64_t Serial() const { return serial_; }
+  uint64_t ContentVersion() const { return contentVersion_; }
+  void MarkContentChanged() { ++contentVersion_; }
+
   // Gives write access to the pixels (rows of `pitch` bytes); Unlock makes
   // them the texture's content. Render targets cannot be locked (read them
   // with RenderDevice::ReadPixels).
@@ -79,13 +86,17 @@ class RenderTexture {
 
  protected:
   RenderTexture(int width, int height, TextureFormat format, TexturePool pool, TextureUsage usage)
-      : width_(width), height_(height), format_(format), pool_(pool), usage_(usage) {}
+      : width_(width), height_(height), format_(format), pool_(pool), usage_(usage), serial_(NextSerial()) {}
 
  private:
+  static uint64_t NextSerial();
+
   int width_, height_;
   TextureFormat format_;
   TexturePool pool_;
   TextureUsage usage_;
+  uint64_t serial_;
+  uint64_t contentVersion_ = 0;
 };
 
 enum class BlendOp { Add, Subtract, RevSubtract, Min, Max };
@@ -183,6 +194,10 @@ struct RenderDeviceParams {
   // Where `soft` hands each presented picture (rows of `stride` pixels); the
   // receiver copies it before returning. Empty: the picture goes nowhere.
   std::function<void(const uint32_t* pixels, int width, int height, int stride)> showPicture;
+  // Where `soft` hands a picture of which only `dirty` (relative to the
+  // picture) changed since the one before; empty: showPicture gets it all.
+  std::function<void(const uint32_t* pixels, int width, int height, int stride, const RenderRect& dirty)>
+      showPicturePart;
   // Reference-device tuning (soft only): imitate a card that rounds texture
   // sizes to powers of two or to squares, and a texture-memory estimate.
   bool softPowerOfTwoOnly = false;
@@ -246,6 +261,20 @@ class RenderDevice {
 
   // Shows `source` of the back buffer scaled over the whole window.
   virtual bool Present(const RenderRect& source) = 0;
+  // The same when only `dirty` (back-buffer pixels, inside `source`) changed
+  // since the last present; a device that cannot show a part shows all.
+  virtual bool PresentPart(const RenderRect& source, const RenderRect& dirty) {
+    (void)dirty;
+    return Present(source);
+  }
+
+  // A further limit on drawing and clearing, in pixels of the current
+  // target, on top of the viewport; null removes it. It outlives target
+  // changes and resets: whoever sets it also takes it away.
+  void SetScissor(const RenderRect* rect) {
+    hasScissor_ = rect != nullptr;
+    if (rect) scissor_ = *rect;
+  }
 
   // Whether the device can draw; after Lost/NotReset the owner destroys its
   // default-pool textures and calls Reset.
@@ -262,7 +291,13 @@ class RenderDevice {
 
  protected:
   explicit RenderDevice(const RenderDeviceParams& params) : params_(params) {}
+  // The pixels of a `width` x `height` target that drawing with `viewport`
+  // may touch: the viewport inside the target, cut to the scissor.
+  RenderRect DrawArea(const Viewport& viewport, int width, int height) const;
+
   RenderDeviceParams params_;
+  bool hasScissor_ = false;
+  RenderRect scissor_;
 };
 
 // The render backends, best first: "gl" (OpenGL 3.3), then "soft" (the

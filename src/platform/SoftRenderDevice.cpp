@@ -101,6 +101,7 @@ class SoftTexture final : public RenderTexture {
         }
         break;
     }
+    MarkContentChanged();
   }
 
   bool HasAlpha() const { return Format() == TextureFormat::A8R8G8B8 || Format() == TextureFormat::A4R4G4B4; }
@@ -425,9 +426,8 @@ bool SoftRenderDevice::SetRenderTarget(RenderTexture* target) {
 bool SoftRenderDevice::Clear(unsigned flags, uint32_t color, float z, uint32_t /*stencil*/) {
   if (level_ != CooperativeLevel::Ok) return false;
   SoftTexture* t = CurrentTarget();
-  int x0 = std::max(0, viewport_.x), y0 = std::max(0, viewport_.y);
-  int x1 = std::min(t->Width(), viewport_.x + viewport_.width);
-  int y1 = std::min(t->Height(), viewport_.y + viewport_.height);
+  const RenderRect area = DrawArea(viewport_, t->Width(), t->Height());
+  const int x0 = area.left, y0 = area.top, x1 = area.right, y1 = area.bottom;
   if (!t->HasAlpha()) color |= 0xFF000000u;
   for (int y = y0; y < y1; ++y) {
     if (flags & kClearTarget) std::fill_n(t->Pixels() + static_cast<size_t>(y) * t->Width() + x0, x1 - x0, color);
@@ -1163,10 +1163,11 @@ bool SoftRenderDevice::DrawVertices(PrimitiveType type, const V* vertices, int c
   EnsureDepth(r.width, r.height);
   r.depth = depth_.data();
   r.depthPitch = depthWidth_;
-  r.sx0 = std::max(0, viewport_.x);
-  r.sy0 = std::max(0, viewport_.y);
-  r.sx1 = std::min(r.width, viewport_.x + viewport_.width);
-  r.sy1 = std::min(r.height, viewport_.y + viewport_.height);
+  const RenderRect area = DrawArea(viewport_, r.width, r.height);
+  r.sx0 = area.left;
+  r.sy0 = area.top;
+  r.sx1 = area.right;
+  r.sy1 = area.bottom;
   if (r.sx0 >= r.sx1 || r.sy0 >= r.sy1) return true;
   for (int s = 0; s < kStageCount; ++s) {
     if (stages_[s].colorOp == StageOp::Disable) break;
@@ -1274,6 +1275,24 @@ bool SoftRenderDevice::ReadPixels(RenderTexture* target, const RenderRect& rect,
     const uint32_t* row = t->Pixels() + static_cast<size_t>(y) * t->Width();
     out = std::copy(row + rect.left, row + rect.right, out);
   }
+  return true;
+}
+
+bool SoftRenderDevice::PresentPart(const RenderRect& source, const RenderRect& dirty) {
+  if (!params_.showPicturePart) return Present(source);
+  if (level_ != CooperativeLevel::Ok) return false;
+  SoftTexture* bb = backBuffer_.get();
+  RenderRect src = source;
+  src.left = std::max(0, src.left);
+  src.top = std::max(0, src.top);
+  src.right = std::min(bb->Width(), src.right);
+  src.bottom = std::min(bb->Height(), src.bottom);
+  if (src.left >= src.right || src.top >= src.bottom) return false;
+  RenderRect part{std::max(dirty.left, src.left) - src.left, std::max(dirty.top, src.top) - src.top,
+                  std::min(dirty.right, src.right) - src.left, std::min(dirty.bottom, src.bottom) - src.top};
+  if (part.left >= part.right || part.top >= part.bottom) return true;
+  params_.showPicturePart(bb->Pixels() + static_cast<size_t>(src.top) * bb->Width() + src.left, src.Width(),
+                          src.Height(), bb->Width(), part);
   return true;
 }
 

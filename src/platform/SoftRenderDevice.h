@@ -64,6 +64,7 @@ class SoftRenderDevice final : public RenderStateDevice {
   bool Draw(PrimitiveType type, const Vertex* vertices, int vertexCount) override;
   bool ReadPixels(RenderTexture* target, const RenderRect& rect, uint32_t* out) override;
   bool Present(const RenderRect& source) override;
+  bool PresentPart(const RenderRect& source, const RenderRect& dirty) override;
   CooperativeLevel TestCooperativeLevel() override { return level_; }
   bool Reset(int backBufferWidth, int backBufferHeight) override;
   bool SimulateDeviceLoss() override;

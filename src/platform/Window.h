@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -122,6 +123,12 @@ class Window {
   // returning). The window thread shows the latest one at its next pump,
   // scaled into the client area with black around it.
   void PostPicture(const uint32_t* pixels, int width, int height, int stride);
+  // Called (on the window thread) for every message posted and every change
+  // of the keys or the cursor, so that a thread that polls them can sleep.
+  void SetInputListener(std::function<void()> listener);
+  // The same for a picture of which only `dirty` (relative to it) changed
+  // since the last one posted; the rest is taken from that one.
+  void PostPicturePart(const uint32_t* pixels, int width, int height, int stride, const WindowRect& dirty);
 
  protected:
   // Turns pending platform events into queued messages (window thread).
@@ -131,18 +138,21 @@ class Window {
 
   void SetClientAreaState(const WindowRect& area);
   // The picture posted last; false when nothing new came since the last
-  // call. `pixels` is swapped with the window's copy (no allocation once
-  // both have the size).
-  bool TakePostedPicture(std::vector<uint32_t>& pixels, int& width, int& height);
+  // call. Only what changed since that call is copied into `pixels`, and
+  // `dirty` says where (the whole picture when its size changed).
+  bool TakePostedPicture(std::vector<uint32_t>& pixels, int& width, int& height, WindowRect& dirty);
   void SetKeyState(int vk, bool down) {
     if (vk > 0 && vk < 256) keys_[vk].store(down);
+    NotifyInput();
   }
   // The point is one word, so a reader on another thread never sees the x of
   // one move with the y of another.
   void SetCursorState(int x, int y) {
     cursor_.store(uint64_t{static_cast<uint32_t>(x)} | uint64_t{static_cast<uint32_t>(y)} << 32);
     cursorKnown_.store(true);
+    NotifyInput();
   }
+  void NotifyInput();
 
   std::atomic<bool> fullScreen_{false};
   std::atomic<bool> stripShown_{false};
@@ -151,6 +161,8 @@ class Window {
   std::atomic<bool> connectionShared_{false};
 
  private:
+  std::mutex listenerMutex_;
+  std::function<void()> inputListener_;
   mutable std::mutex queueMutex_;
   std::deque<WindowMessage> queue_;
   mutable std::mutex areaMutex_;
@@ -158,6 +170,7 @@ class Window {
   std::mutex pictureMutex_;
   std::vector<uint32_t> picture_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
+  WindowRect pictureDirty_;
   bool pictureNew_ = false;
   std::atomic<bool> keys_[256] = {};
   std::atomic<uint64_t> cursor_{0};  // x in the low half, y in the high half

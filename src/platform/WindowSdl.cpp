@@ -432,30 +432,80 @@ class SdlWindow final : public Window {
 
   // Shows the picture the render device posted last (or, with `again`,
   // the one shown before when nothing new came) in the client area, black
-  // around it.
+  // around it. A picture of which only a part changed updates only the
+  // window pixels that part is scaled to.
   void ShowPicture(bool again) {
     if (!window_) return;
-    if (!TakePostedPicture(shown_, shownWidth_, shownHeight_) && !again) return;
+    WindowRect dirty;
+    const bool taken = TakePostedPicture(shown_, shownWidth_, shownHeight_, dirty);
+    if (!taken && !again) return;
     if (shown_.empty() || shownWidth_ <= 0 || shownHeight_ <= 0) return;
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), shownWidth_, shownHeight_, 32,
-                                                              shownWidth_ * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!picture) return;
-    // The back buffer's alpha is not a transparency of the window.
-    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     WindowRect area = GetClientArea();
     SDL_Rect to{area.x, area.y, area.width, area.height};
-    if (to.x > 0 || to.y > 0 || to.w < screen->w || to.h < screen->h) {
+    const bool whole = again || screen != shownSurface_ ||
+                       !(to.x == shownTo_.x && to.y == shownTo_.y && to.w == shownTo_.w && to.h == shownTo_.h);
+    if (whole) dirty = {0, 0, shownWidth_, shownHeight_};
+    if (whole && (to.x > 0 || to.y > 0 || to.w < screen->w || to.h < screen->h)) {
       SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
     }
-    if (to.w == shownWidth_ && to.h == shownHeight_) {
-      SDL_BlitSurface(picture, nullptr, screen, &to);
-    } else {
-      SDL_BlitScaled(picture, nullptr, screen, &to);
+    SDL_Rect changed{};
+    if (!ScalePicture(screen, to, dirty, changed)) return;
+    shownSurface_ = screen;
+    shownTo_ = to;
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (changed.w > 0 && changed.h > 0) {
+      SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
-    SDL_FreeSurface(picture);
-    SDL_UpdateWindowSurface(window_);
+  }
+
+  // Scales `dirty` of the shown picture into `to` of the window surface,
+  // nearest pixel: window pixel X of the area shows picture column
+  // X * width / to.w, whichever part is drawn, so parts meet without seams.
+  // `changed` is the window rectangle written.
+  bool ScalePicture(SDL_Surface* screen, const SDL_Rect& to, const WindowRect& dirty, SDL_Rect& changed) {
+    if (to.w <= 0 || to.h <= 0) return false;
+    const int64_t sw = shownWidth_, sh = shownHeight_;
+    // The window columns whose source column lies in [dirty.x, dirty.x + width).
+    auto first = [](int64_t src, int64_t dst, int64_t s) { return static_cast<int>((src * dst + s - 1) / s); };
+    int x0 = first(dirty.x, to.w, sw), x1 = first(dirty.x + dirty.width, to.w, sw);
+    int y0 = first(dirty.y, to.h, sh), y1 = first(dirty.y + dirty.height, to.h, sh);
+    // Cut to the surface.
+    x0 = std::max(x0, -to.x);
+    y0 = std::max(y0, -to.y);
+    x1 = std::min(x1, screen->w - to.x);
+    y1 = std::min(y1, screen->h - to.y);
+    changed = {to.x + x0, to.y + y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (x0 >= x1 || y0 >= y1) return true;
+    const bool direct = screen->format->BytesPerPixel == 4 && screen->format->Rmask == 0x00FF0000u &&
+                        screen->format->Gmask == 0x0000FF00u && screen->format->Bmask == 0x000000FFu;
+    if (!direct) {
+      // Another surface format: the library converts, the whole picture.
+      SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(shown_.data(), shownWidth_, shownHeight_, 32,
+                                                                shownWidth_ * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (!picture) return false;
+      SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+      SDL_Rect all = to;
+      SDL_BlitScaled(picture, nullptr, screen, &all);
+      SDL_FreeSurface(picture);
+      changed = to;
+      return true;
+    }
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
+    columns_.resize(static_cast<size_t>(x1 - x0));
+    for (int x = x0; x < x1; ++x) columns_[x - x0] = static_cast<int>(x * sw / to.w);
+    for (int y = y0; y < y1; ++y) {
+      const uint32_t* src = shown_.data() + static_cast<size_t>(y * sh / to.h) * shownWidth_;
+      auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) +
+                                              static_cast<ptrdiff_t>(to.y + y) * screen->pitch) +
+                  to.x + x0;
+      // The back buffer's alpha is not a transparency of the window.
+      for (int x = x0; x < x1; ++x) dst[x - x0] = src[columns_[x - x0]] | 0xFF000000u;
+    }
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    return true;
   }
 
   void HandleResize(int width, int height) {
@@ -957,6 +1007,10 @@ class SdlWindow final : public Window {
   int lastWidth_ = 0, lastHeight_ = 0;
   std::vector<uint32_t> shown_;  // the picture on the window, for exposes
   int shownWidth_ = 0, shownHeight_ = 0;
+  // Where the shown picture went: a new surface or area redraws it whole.
+  SDL_Surface* shownSurface_ = nullptr;
+  SDL_Rect shownTo_{};
+  std::vector<int> columns_;  // source column of each window column being drawn
 
   std::mutex warpMutex_;
   bool warpPending_ = false;
