@@ -125,8 +125,11 @@ uint64_t CDamageTracker::StateKey(uint64_t h) const {
     h = HashOf(h, textureSerials_[s]);
     // What changes in a render target is found through its own operations.
     if (!textureIsTarget_[s]) h = HashOf(h, textureVersions_[s]);
-    h = HashOf(h, minFilter_[s]);
-    h = HashOf(h, magFilter_[s]);
+    // Filters left over from an earlier draw matter only with a texture.
+    if (textureSerials_[s]) {
+      h = HashOf(h, minFilter_[s]);
+      h = HashOf(h, magFilter_[s]);
+    }
   }
   h = HashOf(h, zEnable_);
   h = HashOf(h, zWrite_);
@@ -224,7 +227,8 @@ void CDamageTracker::Record(uint64_t key, const RenderRect& bounds, const Transf
 bool CDamageTracker::Clear(unsigned flags, uint32_t color, float z, uint32_t stencil) {
   uint64_t key = 0;
   if (mode_ == Mode::Record) {
-    key = StateKey(HashOf(HashOf(HashOf(HashOf(1, flags), color), z), stencil));
+    // A clear depends on none of the drawing states.
+    key = HashOf(HashOf(HashOf(HashOf(HashOf(HashOf(1, flags), color), z), stencil), viewport_), targetSerial_);
   }
   if (!Admit({key, TargetArea(), {0, 0}, {-1, -1}})) return true;
   return inner_->Clear(flags, color, z, stencil);
