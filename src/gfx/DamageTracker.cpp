@@ -104,6 +104,7 @@ void CDamageTracker::ApplyScissor() {
 }
 
 bool CDamageTracker::SetRenderTarget(RenderTexture* target) {
+  stateDirty_ = true;
   const bool ok = inner_->SetRenderTarget(target);
   if (ok) {
     target_ = target;
@@ -115,7 +116,10 @@ bool CDamageTracker::SetRenderTarget(RenderTexture* target) {
   return ok;
 }
 
-uint64_t CDamageTracker::StateKey(uint64_t h) const {
+uint64_t CDamageTracker::StateKey(uint64_t seed) const {
+  // Layers set states far more often than they change them between draws.
+  if (!stateDirty_) return Mix(seed, stateHash_);
+  uint64_t h = 0x5EED;
   h = HashOf(h, blendEnable_);
   h = HashOf(h, blendOp_);
   h = HashOf(h, srcBlend_);
@@ -135,7 +139,9 @@ uint64_t CDamageTracker::StateKey(uint64_t h) const {
   h = HashOf(h, zWrite_);
   h = HashOf(h, fillMode_);
   h = HashOf(h, viewport_);
-  return HashOf(h, targetSerial_);
+  stateHash_ = HashOf(h, targetSerial_);
+  stateDirty_ = false;
+  return Mix(seed, stateHash_);
 }
 
 RenderRect CDamageTracker::Bounds(const TransformedVertex* v, int count) const {
@@ -238,11 +244,13 @@ bool CDamageTracker::BeginScene() { return mode_ == Mode::Record ? true : inner_
 bool CDamageTracker::EndScene() { return mode_ == Mode::Record ? true : inner_->EndScene(); }
 
 void CDamageTracker::SetAlphaBlendEnable(bool on) {
+  stateDirty_ |= blendEnable_ != on;
   RenderStateDevice::SetAlphaBlendEnable(on);
   inner_->SetAlphaBlendEnable(on);
 }
 
 void CDamageTracker::SetBlend(BlendOp op, BlendFactor src, BlendFactor dst) {
+  stateDirty_ |= blendOp_ != op || srcBlend_ != src || dstBlend_ != dst;
   RenderStateDevice::SetBlend(op, src, dst);
   inner_->SetBlend(op, src, dst);
 }
@@ -251,8 +259,11 @@ void CDamageTracker::SetTexture(int stage, RenderTexture* texture) {
   // Only what identifies the picture is kept: a texture may go away while
   // it is still bound.
   if (stage >= 0 && stage < kStageCount) {
-    textureSerials_[stage] = texture ? texture->Serial() : 0;
-    textureVersions_[stage] = texture ? texture->ContentVersion() : 0;
+    const uint64_t serial = texture ? texture->Serial() : 0;
+    const uint64_t version = texture ? texture->ContentVersion() : 0;
+    stateDirty_ |= textureSerials_[stage] != serial || textureVersions_[stage] != version;
+    textureSerials_[stage] = serial;
+    textureVersions_[stage] = version;
     textureIsTarget_[stage] = texture && texture->IsRenderTarget();
     if (textureIsTarget_[stage]) sizes_[texture->Serial()] = {texture->Width(), texture->Height()};
   }
@@ -260,26 +271,31 @@ void CDamageTracker::SetTexture(int stage, RenderTexture* texture) {
 }
 
 void CDamageTracker::SetTextureStage(int stage, const TextureStage& setup) {
+  stateDirty_ |= stage < 0 || stage >= kStageCount || !(stages_[stage] == setup);
   RenderStateDevice::SetTextureStage(stage, setup);
   inner_->SetTextureStage(stage, setup);
 }
 
 void CDamageTracker::SetSamplerFilter(int stage, TextureFilter min, TextureFilter mag, TextureFilter mip) {
+  stateDirty_ |= stage < 0 || stage >= kStageCount || minFilter_[stage] != min || magFilter_[stage] != mag;
   RenderStateDevice::SetSamplerFilter(stage, min, mag, mip);
   inner_->SetSamplerFilter(stage, min, mag, mip);
 }
 
 void CDamageTracker::SetZEnable(bool on) {
+  stateDirty_ |= zEnable_ != on;
   RenderStateDevice::SetZEnable(on);
   inner_->SetZEnable(on);
 }
 
 void CDamageTracker::SetZWriteEnable(bool on) {
+  stateDirty_ |= zWrite_ != on;
   RenderStateDevice::SetZWriteEnable(on);
   inner_->SetZWriteEnable(on);
 }
 
 void CDamageTracker::SetFillMode(FillMode mode) {
+  stateDirty_ |= fillMode_ != mode;
   RenderStateDevice::SetFillMode(mode);
   inner_->SetFillMode(mode);
 }
@@ -295,6 +311,7 @@ void CDamageTracker::SetClipPlaneEnable(unsigned mask) {
 }
 
 void CDamageTracker::SetViewport(const Viewport& viewport) {
+  stateDirty_ = true;
   inner_->SetViewport(viewport);
   viewport_ = inner_->GetViewport();
 }
@@ -341,6 +358,7 @@ bool CDamageTracker::ReadPixels(RenderTexture* target, const RenderRect& rect, u
 }
 
 bool CDamageTracker::Reset(int backBufferWidth, int backBufferHeight) {
+  stateDirty_ = true;
   const bool ok = inner_->Reset(backBufferWidth, backBufferHeight);
   params_ = inner_->Params();
   ResetRecordedStates(inner_->BackBufferWidth(), inner_->BackBufferHeight());

@@ -146,6 +146,9 @@ class CDamageTracker final : public platform::RenderStateDevice {
   std::unordered_map<uint64_t, int> damageState_;
   platform::RenderRect backDamage_;
   Op pendingOp_{};
+  // The hash of the drawing states, until a setter changes one.
+  mutable uint64_t stateHash_ = 0;
+  mutable bool stateDirty_ = true;
 };
 
 }  // namespace velmora

@@ -85,7 +85,10 @@ bool CFrameLayer::RemovePhaseIfStopped(int index) {
   return true;
 }
 
-void CFrameLayer::MarkForDeletion() { markedForDeletion_ = true; }
+void CFrameLayer::MarkForDeletion() {
+  markedForDeletion_ = true;
+  for (CFrameLayer* p = parent_; p && !p->markedBelow_; p = p->parent_) p->markedBelow_ = true;
+}
 
 CFrameLayer::~CFrameLayer() {
   if (CLayerManager* manager = AppContext().layerManager) manager->ForgetLayer(this);
@@ -221,6 +224,9 @@ void CFrameLayer::DeleteAllChildren() {
 }
 
 void CFrameLayer::PurgeDeleted() {
+  // Most frames nothing was marked: the walk stops at the root.
+  if (!markedBelow_) return;
+  markedBelow_ = false;
   for (int i = 0; i < GetChildCount();) {
     if (DestroyChildIfMarked(i)) continue;  // the next child moved into this index
     children_[i]->PurgeDeleted();
@@ -266,6 +272,7 @@ void CFrameLayer::SortChildren(LayerCompare compare) {
 }
 
 int CFrameLayer::StartPhase(int id) {
+  for (CFrameLayer* p = parent_; p && !p->phasesBelow_; p = p->parent_) p->phasesBelow_ = true;
   if (CLayerPhase* phase = FindPhase(id)) {
     phase->startTime = GetTimeMs();
     phase->tickCount = 0;
@@ -295,7 +302,13 @@ void CFrameLayer::PurgeStoppedPhases() {
   for (int i = 0; i < static_cast<int>(phases_.size());) {
     if (!RemovePhaseIfStopped(i)) ++i;
   }
-  for (int i = 0; i < GetChildCount(); ++i) children_[i]->PurgeStoppedPhases();
+  if (!phasesBelow_) return;
+  bool below = false;
+  for (int i = 0; i < GetChildCount(); ++i) {
+    children_[i]->PurgeStoppedPhases();
+    below = below || children_[i]->HasPhases() || children_[i]->phasesBelow_;
+  }
+  phasesBelow_ = below;
 }
 
 CLayerPhase* CFrameLayer::FindPhase(int id) const {
@@ -312,6 +325,7 @@ void CFrameLayer::TickPhases() {
     ++phase->tickCount;
     OnPhase(*phase);
   }
+  if (!phasesBelow_) return;
   for (int i = 0; i < GetChildCount(); ++i) children_[i]->TickPhases();
 }
 

@@ -127,6 +127,9 @@ class CFrameLayer {
   // Whether the layer has phase records (running, or stopped and not yet
   // purged).
   bool HasPhases() const { return !phases_.empty(); }
+  // Whether a descendant may have phase records: false only when none has
+  // started one since the last PurgeStoppedPhases found none.
+  bool MayHavePhasesBelow() const { return phasesBelow_; }
 
  protected:
   // Appends printf-style text to a property-text buffer that already holds
@@ -147,6 +150,12 @@ class CFrameLayer {
   int activeChildId_ = -1;
   int zOrder_ = -1;
   bool markedForDeletion_ = false;
+  // Walks of the whole tree every iteration skip the quiet branches: a
+  // started phase sets phasesBelow_ up the parent chain, a mark for
+  // deletion markedBelow_; the walks clear them. A set flag has every
+  // ancestor's set too (a new layer has no children, so it starts clear).
+  bool phasesBelow_ = false;
+  bool markedBelow_ = false;
   int user_ = 0;  // free for subclasses
   CFrameLayer* parent_;
   std::vector<CFrameLayer*> children_;                // owned

@@ -65,17 +65,7 @@ void CLayerManager::SetQueueListener(std::function<void()> listener) {
   queueListener_ = std::move(listener);
 }
 
-bool CLayerManager::HasRunningPhases() const {
-  if (!root_) return false;
-  std::vector<const CFrameLayer*> pending{root_};
-  while (!pending.empty()) {
-    const CFrameLayer* layer = pending.back();
-    pending.pop_back();
-    if (layer->HasPhases()) return true;
-    for (int i = 0; i < layer->GetChildCount(); ++i) pending.push_back(layer->GetChildAt(i));
-  }
-  return false;
-}
+bool CLayerManager::HasRunningPhases() const { return root_ && (root_->HasPhases() || root_->MayHavePhasesBelow()); }
 
 size_t CLayerManager::PendingMessageCount() const {
   std::lock_guard lock(queueMutex_);

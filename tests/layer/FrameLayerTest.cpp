@@ -198,6 +198,35 @@ TEST_F(FrameLayerTest, PhasesStartedDuringTheWalkRunInTheSamePass) {
   EXPECT_EQ(log, (Log{"A phase 1 1", "A phase 2 1", "B phase 3 1"}));
 }
 
+// The walks of every iteration skip branches where nothing runs or was
+// marked; whatever starts or is marked later, however deep, still counts.
+TEST_F(FrameLayerTest, QuietBranchesAreSkippedButNewPhasesAndMarksAreFound) {
+  Log log;
+  auto* branch = new CFrameLayer(Root(), 1);
+  auto* mid = new CFrameLayer(branch, 2);
+  manager_->TickLayers();  // everything quiet now
+  EXPECT_FALSE(manager_->HasRunningPhases());
+  // A layer made under the quiet branch, and a child of it, start later.
+  auto* late = new RecordingLayer(mid, 3, &log, "L");
+  auto* deep = new RecordingLayer(late, 4, &log, "D");
+  manager_->TickLayers();
+  deep->StartPhase(9);
+  EXPECT_TRUE(manager_->HasRunningPhases());
+  manager_->TickLayers();
+  manager_->TickLayers();
+  EXPECT_EQ(log, (Log{"D phase 9 1", "D phase 9 2"}));
+  deep->StopPhase(9);
+  manager_->TickLayers();
+  EXPECT_FALSE(manager_->HasRunningPhases());
+  // A mark deep in the quiet branch is purged.
+  late->DeleteChildById(4);
+  manager_->TickLayers();
+  EXPECT_EQ(late->GetChildCount(), 0);
+  mid->DeleteChildById(3);
+  manager_->TickLayers();
+  EXPECT_EQ(mid->GetChildCount(), 0);
+}
+
 TEST_F(FrameLayerTest, LayerDeletedInsideOnPhaseGoesAfterAllTicks) {
   Log log;
   auto* a = new RecordingLayer(Root(), 1, &log, "A");
