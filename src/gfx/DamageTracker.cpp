@@ -487,6 +487,12 @@ bool CDamageTracker::EndRecord() {
   return changed;
 }
 
+bool CDamageTracker::MayDraw(const RenderRect& rect) const {
+  if (mode_ != Mode::Draw) return true;
+  auto it = damage_.find(targetSerial_);
+  return it != damage_.end() && !IsEmpty(Intersect(rect, it->second));
+}
+
 void CDamageTracker::BeginDraw() {
   mode_ = Mode::Draw;
   ApplyScissor();

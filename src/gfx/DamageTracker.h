@@ -49,6 +49,10 @@ class CDamageTracker final : public platform::RenderStateDevice {
   bool EndRecord();
   void BeginDraw();
   platform::RenderRect EndDraw();
+  // Whether drawing inside `rect` (pixels of the current target) can change
+  // anything: false only in the second pass, outside the target's damage.
+  // A layer with many draws may ask first to save their preparation.
+  bool MayDraw(const platform::RenderRect& rect) const;
   // The next frame draws everything.
   void Invalidate() { fullFrame_ = true; }
   // The back-buffer damage the last EndRecord found (empty when nothing

@@ -5,6 +5,7 @@
 
 #include "base/AppContext.h"
 #include "base/AppSystem.h"
+#include "gfx/DamageTracker.h"
 #include "gfx/GraphicsDevice.h"
 #include "gfx/RenderTarget.h"
 #include "gfx/TextureCache.h"
@@ -139,6 +140,12 @@ void SetSamplerFilters(int stage, Filter min, Filter mag, Filter mip) {
 
 void SetZEnable(bool on) {
   if (platform::RenderDevice* d = Device()) d->SetZEnable(on);
+}
+
+bool MayDraw(const LayerRect& rect) {
+  CGraphicsDevice* g = Graphics();
+  CDamageTracker* tracker = g ? g->Tracker() : nullptr;
+  return !tracker || tracker->MayDraw({rect.left, rect.top, rect.right, rect.bottom});
 }
 
 void DrawFan(const LayerVertex* vertices, int count, StageSetup setup, platform::RenderTexture* texture0,

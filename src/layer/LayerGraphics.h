@@ -73,6 +73,12 @@ enum class StageSetup {
                   // threshold that the diffuse alpha moves (wipes)
 };
 
+// Whether drawing inside `rect` (pixels of the current target) can change
+// the picture: false only while a frame is drawn again where it changed and
+// `rect` lies outside that part. A layer with many draws asks first, and
+// makes its state changes either way.
+bool MayDraw(const LayerRect& rect);
+
 // Draws a triangle fan with pre-transformed vertices.
 void DrawFan(const LayerVertex* vertices, int count, StageSetup setup, platform::RenderTexture* texture0,
              platform::RenderTexture* texture1);

@@ -1,5 +1,6 @@
 #include "layer/StringLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -125,6 +126,35 @@ void CStringLayer::DrawPass(const DrawContext& context, float x, float y, uint32
   }
 }
 
+// Where the passes drawn at (x, y) may reach: the source rectangle turned
+// and scaled about the text's centre, grown by the outline and shadow.
+LayerRect CStringLayer::PassBounds(float x, float y) const {
+  const float w = static_cast<float>(sourceRect_.right - sourceRect_.left);
+  const float h = static_cast<float>(sourceRect_.bottom - sourceRect_.top);
+  const float cx = x + textWidth_ * 0.5f;
+  const float cy = y + textHeight_ * 0.5f;
+  const float a = rotation_ * 0.017453292f;
+  const float c = std::cos(a);
+  const float s = std::sin(a);
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float dx = (x + ((i & 1) ? w : 0) - cx) * scale_;
+    const float dy = (y + ((i & 2) ? h : 0) - cy) * scale_;
+    const float px = dx * c - dy * s + cx - 0.5f;
+    const float py = dx * s + dy * c + cy - 0.5f;
+    minX = i ? std::min(minX, px) : px;
+    maxX = i ? std::max(maxX, px) : px;
+    minY = i ? std::min(minY, py) : py;
+    maxY = i ? std::max(maxY, py) : py;
+  }
+  if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) {
+    return {-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+  }
+  constexpr float kLimit = 1 << 20;
+  auto edge = [&](float v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); };
+  return {edge(std::floor(minX)) - 4, edge(std::floor(minY)) - 4, edge(std::ceil(maxX)) + 5, edge(std::ceil(maxY)) + 5};
+}
+
 void CStringLayer::Draw(const DrawContext& context) {
   if (!image_) return;
   if (!image_->IsLoaded()) image_->ReloadTextures();
@@ -134,6 +164,11 @@ void CStringLayer::Draw(const DrawContext& context) {
   layergfx::SetZEnable(false);
   layergfx::SetBlendMode(0);
   layergfx::SetViewport(&context.clip);
+  if (!layergfx::MayDraw(PassBounds(x, y))) {
+    layergfx::SetViewport(nullptr);
+    layergfx::SetZEnable(true);
+    return;
+  }
   if (style_ & kStringShadow) DrawPass(context, x + 1.5f, y + 1.5f, shadowColour_, shadowColour_);
   if (style_ & kStringOutline) {
     DrawPass(context, x, y - 2, outlineColour_, outlineColour_);

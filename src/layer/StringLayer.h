@@ -72,6 +72,7 @@ class CStringLayer : public CRenderLayer {
 
  private:
   // Draws the text once at (x, y) with a colour on the top and the bottom edge.
+  LayerRect PassBounds(float x, float y) const;
   void DrawPass(const DrawContext& context, float x, float y, uint32_t topColour, uint32_t bottomColour);
 
   LayerRect sourceRect_{};
