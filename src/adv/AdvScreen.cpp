@@ -10,6 +10,8 @@
 #include "adv/AdvSelectMan.h"
 #include "adv/AdvStageLayer.h"
 #include "adv/AdvVoice.h"
+#include "adv/BackGroundManager.h"
+#include "adv/CharaManager.h"
 #include "adv/GameSave.h"
 #include "adv/InfoLayer.h"
 #include "adv/MessageFrame.h"
@@ -578,6 +580,21 @@ void CAdvScreen::WaitClick() {
   if (choices_->IsShown() && skipToChoice_) StopSkip();
   frame_->SendMessage(ADVMSG_FRAME_VOICE, lastVoice_.empty() ? 0 : 1, 0);
   if (windowMode_ == kWindowHidden) ShowWindow();
+  PrefetchUpcomingPictures();
+}
+
+void CAdvScreen::PrefetchUpcomingPictures() {
+  CScenarioContext* context = MainContext();
+  if (!context) return;
+  const auto* backGrounds = dynamic_cast<const CBackGroundManager*>(backGroundManager_);
+  const auto* characters = dynamic_cast<const CCharaManager*>(charaManager_);
+  for (const UpcomingPicture& picture : UpcomingPictures(*context, kPrefetchPages)) {
+    if (picture.kind == UpcomingPicture::kCharacter) {
+      if (characters) characters->PrefetchCharacter(picture.character);
+    } else if (backGrounds) {
+      backGrounds->PrefetchPicture(picture.kind == UpcomingPicture::kBackground, picture.name);
+    }
+  }
 }
 
 void CAdvScreen::ClearText() {

@@ -198,6 +198,10 @@ class CAdvScreen : public CScreenLayer {
   void SetStageMask(const char* name);
   void Chapter(int code, int withMask);
   void WaitClick();
+  // Starts decoding the pictures of the next kPrefetchPages pages of the
+  // story while the player reads this one.
+  void PrefetchUpcomingPictures();
+  static constexpr int kPrefetchPages = 2;
   void ClearText();
   void QuickSave();
   void QuickLoad();

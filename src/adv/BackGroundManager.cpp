@@ -8,6 +8,7 @@
 #include "adv/InfoLayer.h"
 #include "base/AppContext.h"
 #include "base/AppTime.h"
+#include "gfx/TextureCache.h"
 #include "input/Input.h"
 #include "layer/FillLayer.h"
 #include "layer/LayerManager.h"
@@ -173,6 +174,14 @@ int CBackGroundManager::OnMessage(int code, LayerParam a1, LayerParam a2) {
     default:
       return 0;
   }
+}
+
+void CBackGroundManager::PrefetchPicture(bool background, const std::string& name) const {
+  CTextureCache* cache = AppContext().textureCache;
+  uint32_t rgb;
+  if (!cache || name.empty() || ColourFromName(name, rgb)) return;
+  const std::string path = std::string(background ? kBgFolder : kEventFolder) + name + ".png";
+  cache->Prefetch(path.c_str(), filter_.c_str());
 }
 
 void CBackGroundManager::Command(int code, const char* data) {

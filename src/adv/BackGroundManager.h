@@ -73,6 +73,11 @@ class CBackGroundManager : public CFrameLayer {
   int OnMessage(int code, LayerParam a1, LayerParam a2) override;
   int OnPhase(CLayerPhase& phase) override;
 
+  // Starts decoding the picture a background (or else event picture)
+  // command naming `name` will show, with the current filter; colour
+  // names show no picture.
+  void PrefetchPicture(bool background, const std::string& name) const;
+
   // The stage camera; ApplyCamera places the pictures of both slots by it.
   void SetCamera(float x, float y, float zoom);
   void ApplyCamera();

@@ -10,6 +10,7 @@
 #include "base/AppContext.h"
 #include "base/AppTime.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/TextureCache.h"
 #include "layer/LayerIds.h"
 #include "layer/LayerManager.h"
 #include "platform/ByteOrder.h"
@@ -334,6 +335,15 @@ void CCharaManager::ShowCharacter(const CharWordRecord& command) {
     return;
   }
   StartDepthPhase();
+}
+
+void CCharaManager::PrefetchCharacter(const CharWordRecord& command) const {
+  CTextureCache* cache = AppContext().textureCache;
+  if (!cache || command.slots[0][0] == '\0') return;
+  const std::string name(command.slots[0], strnlen(command.slots[0], 15));
+  const CCharaFrame* frame = FindByName(name);
+  const CharWordRecord record = CCharaFrame::MergeRecord(frame ? frame->Record() : CharWordRecord{}, command);
+  cache->Prefetch(PicturePath(record).c_str(), filter_.c_str());
 }
 
 void CCharaManager::PreloadCharacter(const CharWordRecord& command) {

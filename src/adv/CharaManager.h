@@ -121,6 +121,9 @@ class CCharaManager : public CFrameLayer {
   int EffectSkip() const;
   // Pictures held by CHAR_PRELOAD.
   size_t PreloadCount() const { return preloads_.size(); }
+  // Starts decoding the picture a character command will show, taking
+  // the words it leaves out from the character's frame as it is now.
+  void PrefetchCharacter(const CharWordRecord& command) const;
 
  private:
   void ShowCharacter(const CharWordRecord& command);

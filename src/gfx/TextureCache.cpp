@@ -23,11 +23,11 @@ int NextPowerOfTwo(int v) {
 }  // namespace
 
 CTextureCache::CTextureCache(CGraphicsDevice* device, IPictureSource* source)
-    : device_(device), source_(source), map_(kBuckets, true) {
-  if (!source_) {
-    ownSource_ = std::make_unique<CResPictureSource>();
-    source_ = ownSource_.get();
-  }
+    : device_(device),
+      source_(source ? source : new CResPictureSource()),
+      ownSource_(source ? nullptr : source_),
+      map_(kBuckets, true),
+      decodeAhead_(source_) {
   if (device_) device_->AddResetListener(this);
 }
 
@@ -181,6 +181,18 @@ void CTextureCache::Forget(const char* path) {
   if (!path || !*path) return;
   CTextureEntry* found = map_.Find(ResolveExtension(path));
   if (found && found->refCount <= 0) Destroy(found);
+  decodeAhead_.Forget(ResolveExtension(path));
+}
+
+void CTextureCache::Prefetch(const char* path, const char* filterName) {
+  thread_.Check("the texture cache");
+  if (!path || !*path || !device_ || !device_->HasDevice()) return;
+  const std::string resolved = ResolveExtension(path);
+  const bool hasFilter = filterName && *filterName;
+  std::string key = resolved;
+  if (hasFilter) key += std::string("$") + filterName;
+  if (CTextureEntry* found = map_.Find(key); found && found->HasDeviceObjects()) return;
+  decodeAhead_.Prefetch(resolved, false, hasFilter ? filterName : "", device_->Options().bHarfSizeTexture);
 }
 
 void CTextureCache::DropEntry(CTextureEntry* entry) {
@@ -251,7 +263,10 @@ bool CTextureCache::RestoreEntry(CTextureEntry* entry) {
 
 bool CTextureCache::LoadImage(CTextureEntry* entry, const std::string& path) {
   ++loads_;
-  DibPtr picture = source_->Load(path, entry->mask, entry->filterName, device_->Options().bHarfSizeTexture);
+  const bool halfSize = device_->Options().bHarfSizeTexture;
+  DibPtr picture;
+  if (!decodeAhead_.Take(path, entry->mask, entry->filterName, halfSize, picture))
+    picture = source_->Load(path, entry->mask, entry->filterName, halfSize);
   if (!picture || DibBitCount(picture.get()) != 32) return false;
   entry->imageWidth = DibWidth(picture.get());
   entry->imageHeight = DibHeight(picture.get());

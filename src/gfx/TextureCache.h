@@ -37,6 +37,7 @@
 
 #include "base/NameMap.h"
 #include "gfx/GraphicsDevice.h"
+#include "gfx/PictureDecodeAhead.h"
 #include "gfx/PictureSource.h"
 #include "gfx/TextureEntry.h"
 #include "platform/ThreadAffinity.h"
@@ -64,6 +65,12 @@ class CTextureCache : public IDeviceResetListener {
   // reads the file again (a picture the program rewrites). A picture still
   // in use stays.
   void Forget(const char* path);
+  // Starts decoding a picture GetImage will be asked for soon (same path
+  // and filter, not a mask) on the decode-ahead worker, unless it is cached
+  // already. GetImage then takes the decoded pixels instead of decoding;
+  // the pictures are the same either way.
+  void Prefetch(const char* path, const char* filterName);
+  CPictureDecodeAhead& DecodeAhead() { return decodeAhead_; }
 
   // Reset handling: drop every entry's textures / rebuild those dropped.
   void DropDeviceObjects() override;
@@ -128,6 +135,7 @@ class CTextureCache : public IDeviceResetListener {
   uint64_t spareBytes_ = 0;
   int loads_ = 0;
   platform::ThreadAffinity thread_;
+  CPictureDecodeAhead decodeAhead_;  // last: its worker ends first
 };
 
 // Copies a render-target texture into a 32-bit picture (save thumbnails).

@@ -360,6 +360,52 @@ bool RunScenario(CScenarioContext& context) {
   return false;
 }
 
+std::vector<UpcomingPicture> UpcomingPictures(const CScenarioContext& context, int pages) {
+  const CScenarioContext* current = &context;
+  while (current->Nested()) current = current->Nested();
+  std::vector<UpcomingPicture> pictures;
+  const CScenarioCompile& image = current->Image();
+  int32_t position = current->position;
+  ScenarioRecord record;
+  for (int n = 0; n < kLookAheadRecords && pages > 0 && position < image.codeLength; ++n) {
+    const int32_t size = image.ReadRecord(position, record);
+    if (size == 0) break;
+    position += size;
+    switch (record.type) {
+      case kRecordEndOfMessage:
+        --pages;
+        break;
+      case OP_CG:
+      case OP_CG_PRELOAD:
+      case OP_CG_BG:
+      case OP_CG_BG_PRELOAD: {
+        const bool background = record.type == OP_CG_BG || record.type == OP_CG_BG_PRELOAD;
+        std::vector<std::string_view> words = Words(record.data);
+        if (!words.empty())
+          pictures.push_back(
+              {background ? UpcomingPicture::kBackground : UpcomingPicture::kEvent, std::string(words[0]), {}});
+        break;
+      }
+      case OP_CHAR:
+      case OP_CHAR_ANI:
+      case OP_CHAR_PRELOAD:
+      case OP_FACE:
+        pictures.push_back(
+            {UpcomingPicture::kCharacter, std::string(), MakeCharWordRecord(record.data, record.type == OP_CHAR_ANI)});
+        break;
+      case OP_GOTO:
+      case OP_GOTOTEXT:
+      case OP_JUMP:
+      case OP_MAP:
+      case OP_END:
+        return pictures;
+      default:
+        break;
+    }
+  }
+  return pictures;
+}
+
 bool JumpToLabel(CScenarioContext& context, std::string_view fullName) {
   CScenarioContext* target = &context;
   while (target->Nested()) target = target->Nested();

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "scenario/AdvMessage.h"
 
 namespace velmora {
 
@@ -40,6 +43,26 @@ bool RunScenario(CScenarioContext& context);
 // Does nothing (false) when no story-screen manager is registered or no
 // whole record starts at the position (which then moves to the code's end).
 bool ExecuteRecord(CScenarioContext& context);
+
+// A picture command among the next records (see UpcomingPictures).
+struct UpcomingPicture {
+  enum Kind { kBackground, kEvent, kCharacter };
+  Kind kind;
+  // Backgrounds and event pictures: the first word of the command (a
+  // picture name or a colour name).
+  std::string name;
+  // Characters: the words of the command, as the story screen gets them.
+  CharWordRecord character{};
+};
+
+// The picture commands (shown or preloaded backgrounds, event pictures,
+// characters and faces) the innermost nested context of `context` will
+// run from its position, in order, without running anything: up to the
+// end of the `pages`-th message, or the first record after which the way
+// on is not known (a jump, choices, a map, the scene's end), or
+// kLookAheadRecords records.
+constexpr int kLookAheadRecords = 2000;
+std::vector<UpcomingPicture> UpcomingPictures(const CScenarioContext& context, int pages);
 
 // Jumps the innermost nested context of `context` to the label `fullName`,
 // sending ADVMSG_CLEAR_TEXT first. False (nothing changes) when the image

@@ -370,6 +370,35 @@ TEST_F(TextureCacheTest, TextEntries) {
   EXPECT_EQ(cache->ReuseCount(), 1u);
 }
 
+// A prefetched picture is decoded on the worker and not again when it is
+// asked for; a cached one is not prefetched; the pixels are the same.
+TEST_F(TextureCacheTest, PrefetchedPicturesAreNotDecodedAgain) {
+  cache->Prefetch("a.bmp", nullptr);  // resolved like GetImage: a.png
+  cache->Prefetch("b.png", "sepia");
+  cache->DecodeAhead().WaitIdle();
+  EXPECT_EQ(source.loads, (std::vector<std::string>{"a.png", "b.png"}));
+  CTextureEntry* a = cache->GetImage("a.png", nullptr, false);
+  CTextureEntry* b = cache->GetImage("b.png", "sepia", false);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(source.loads.size(), 2u);
+  EXPECT_EQ(cache->DecodeAhead().PendingCount(), 0u);
+  cache->Prefetch("a.png", nullptr);  // in the cache already
+  EXPECT_EQ(cache->DecodeAhead().PendingCount(), 0u);
+
+  // Drawn, the prefetched picture looks as one decoded on the spot.
+  CRenderTarget rt(cache.get());
+  ASSERT_TRUE(rt.Create("scene"));
+  const auto prefetched = DrawPicture(*gd, *a, rt.Texture(), TextureFilter::Point, 1.0f);
+  cache->Release(a);
+  cache->Forget("a.png");
+  a = cache->GetImage("a.png", nullptr, false);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(source.loads.size(), 3u);
+  EXPECT_EQ(DrawPicture(*gd, *a, rt.Texture(), TextureFilter::Point, 1.0f), prefetched);
+  cache->Release(a);
+  cache->Release(b);
+}
+
 TEST_F(TextureCacheTest, ExtensionResolution) {
   source.pictures = {{"x.ig2", {4, 4}}, {"x.png", {4, 4}}, {"y.cpc", {4, 4}}, {"y.png", {4, 4}}, {"z.mgf", {4, 4}}};
   struct Case {

@@ -329,6 +329,51 @@ TEST(ScenarioInterpreter, CgUnlocksAndScenarioSettings) {
   SetSaveRoot("");
 }
 
+// The look-ahead names the pictures the story will show, in order, up to
+// the page limit or the first record after which the way on is unknown,
+// and runs nothing.
+TEST(ScenarioInterpreter, UpcomingPicturesFollowTheStoryAsFarAsItIsKnown) {
+  auto describe = [](const std::vector<UpcomingPicture>& pictures) {
+    std::string out;
+    for (const UpcomingPicture& p : pictures) {
+      if (!out.empty()) out += ",";
+      if (p.kind == UpcomingPicture::kCharacter) {
+        out += std::string("char:") + p.character.slots[0] + "/" + p.character.slots[1] + "/" + p.character.slots[2];
+      } else {
+        out += (p.kind == UpcomingPicture::kBackground ? "bg:" : "ev:") + p.name;
+      }
+    }
+    return out;
+  };
+  RecordingManager recorder;
+  ImageBuilder b;
+  b.Label("f@f").Command(103, "bg01 cut").Command(121, "ab smile pose").Record(kRecordTextRun, "one").Page();
+  b.Command(101, "ev01 mf mask").Command(104, "bg02").Command(102, "ev02").Record(kRecordTextRun, "two").Page();
+  b.Command(155, "ab grin").Command(103, "black").Record(kRecordTextRun, "three").Page();
+  b.Command(103, "bg03").Command(114, "f@g").Command(103, "bg04");
+  b.Label("f@g").Command(103, "bg05").Command(160).Command(103, "bg06");
+  CScenarioContext context(b.Build());
+  context.SetStoresProgress(false);  // no progress files for this test
+  EXPECT_EQ(describe(UpcomingPictures(context, 1)), "bg:bg01,char:ab/pose/smile");
+  EXPECT_EQ(describe(UpcomingPictures(context, 2)), "bg:bg01,char:ab/pose/smile,ev:ev01,bg:bg02,ev:ev02");
+  EXPECT_EQ(describe(UpcomingPictures(context, 0)), "");
+  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_EQ(context.position, 0);
+  ASSERT_TRUE(RunScenario(context));  // to the end of the first page
+  EXPECT_EQ(describe(UpcomingPictures(context, 2)), "ev:ev01,bg:bg02,ev:ev02,char:ab//grin,bg:black");
+  // Past the last page the goto ends the look-ahead; the END does too.
+  ASSERT_TRUE(RunScenario(context));
+  ASSERT_TRUE(RunScenario(context));
+  EXPECT_EQ(describe(UpcomingPictures(context, 5)), "bg:bg03");
+  ASSERT_TRUE(JumpToLabel(context, "f@g"));
+  EXPECT_EQ(describe(UpcomingPictures(context, 5)), "bg:bg05");
+  // A nested replay is looked into instead of the main context.
+  ImageBuilder replay;
+  replay.Command(101, "ev09").Record(kRecordTextRun, "replay").Page().Command(101, "ev10");
+  StartSceneReplay(context, replay.Build());
+  EXPECT_EQ(describe(UpcomingPictures(context, 1)), "ev:ev09");
+}
+
 TEST(ScenarioInterpreter, SceneReplayRunsNestedAndLeavesTheMainContextAlone) {
   test::TempDir root;
   SetSaveRoot(root.path());
