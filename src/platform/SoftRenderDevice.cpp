@@ -1278,15 +1278,18 @@ bool SoftRenderDevice::ReadPixels(RenderTexture* target, const RenderRect& rect,
   return true;
 }
 
+// The part of the back buffer a present shows: `source` cut to it.
+RenderRect SoftRenderDevice::PresentedArea(const RenderRect& source) const {
+  const SoftTexture* bb = backBuffer_.get();
+  return {std::max(0, source.left), std::max(0, source.top), std::min(bb->Width(), source.right),
+          std::min(bb->Height(), source.bottom)};
+}
+
 bool SoftRenderDevice::PresentPart(const RenderRect& source, const RenderRect& dirty) {
   if (!params_.showPicturePart) return Present(source);
   if (level_ != CooperativeLevel::Ok) return false;
   SoftTexture* bb = backBuffer_.get();
-  RenderRect src = source;
-  src.left = std::max(0, src.left);
-  src.top = std::max(0, src.top);
-  src.right = std::min(bb->Width(), src.right);
-  src.bottom = std::min(bb->Height(), src.bottom);
+  const RenderRect src = PresentedArea(source);
   if (src.left >= src.right || src.top >= src.bottom) return false;
   RenderRect part{std::max(dirty.left, src.left) - src.left, std::max(dirty.top, src.top) - src.top,
                   std::min(dirty.right, src.right) - src.left, std::min(dirty.bottom, src.bottom) - src.top};
@@ -1299,11 +1302,7 @@ bool SoftRenderDevice::PresentPart(const RenderRect& source, const RenderRect& d
 bool SoftRenderDevice::Present(const RenderRect& source) {
   if (level_ != CooperativeLevel::Ok) return false;
   SoftTexture* bb = backBuffer_.get();
-  RenderRect src = source;
-  src.left = std::max(0, src.left);
-  src.top = std::max(0, src.top);
-  src.right = std::min(bb->Width(), src.right);
-  src.bottom = std::min(bb->Height(), src.bottom);
+  const RenderRect src = PresentedArea(source);
   if (src.left >= src.right || src.top >= src.bottom) return false;
   // The window shows it from its own thread: window libraries want to be
   // used from one thread only.

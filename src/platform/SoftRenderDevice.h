@@ -75,6 +75,7 @@ class SoftRenderDevice final : public RenderStateDevice {
  private:
   void ResetStates();
   SoftTexture* CurrentTarget() const;
+  RenderRect PresentedArea(const RenderRect& source) const;
   template <typename V>
   bool DrawVertices(PrimitiveType type, const V* vertices, int count);
   void DrawPolygon(soft_detail::ClipVertex* poly, int count, bool transformed, const soft_detail::Raster& raster);
